@@ -1,0 +1,110 @@
+#include "app/list_box_model.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+void ListBoxModel::Clear()
+{
+    lines_.clear();
+    if (openBatches_ == 0)
+        Publish();
+}
+
+void ListBoxModel::Add(std::string line)
+{
+    lines_.push_back(std::move(line));
+    if (openBatches_ == 0)
+        Publish();
+}
+
+const std::string& ListBoxModel::Get(std::size_t index) const { return lines_.at(index); }
+
+std::size_t ListBoxModel::Count() const { return lines_.size(); }
+
+void ListBoxModel::BeginUpdate() { ++openBatches_; }
+
+void ListBoxModel::EndUpdate()
+{
+    if (openBatches_ > 0 && --openBatches_ == 0)
+        Publish();
+}
+
+int ListBoxModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ListBoxModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    return RowText(rows_[static_cast<std::size_t>(index.row())]);
+}
+
+void ListBoxModel::AppendRows(const std::string& line, std::vector<std::string>& rows)
+{
+    constexpr std::string_view kBreak = "\n\r";
+    const std::size_t first = rows.size();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find(kBreak, start);
+        if (end == std::string::npos) {
+            if (start < line.size() || rows.size() == first)
+                rows.emplace_back(line, start);
+            return;
+        }
+        rows.emplace_back(line, start, end - start);
+        start = end + kBreak.size();
+    }
+}
+
+QString ListBoxModel::RowText(const std::string& row)
+{
+    QString text = QString::fromLocal8Bit(row.data(), static_cast<qsizetype>(row.size()));
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(static_cast<char16_t>(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(static_cast<char16_t>(0x2421));
+    }
+    return text;
+}
+
+void ListBoxModel::Publish()
+{
+    std::vector<std::string> rows;
+    rows.reserve(rows_.size());
+    for (const std::string& line : lines_)
+        AppendRows(line, rows);
+
+    const std::size_t common = std::min(rows.size(), rows_.size());
+    std::size_t firstChanged = common;
+    std::size_t lastChanged = 0;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (rows[i] != rows_[i]) {
+            firstChanged = std::min(firstChanged, i);
+            lastChanged = i;
+        }
+    }
+
+    // Rows come and go only at the end and the rest change in place, so the view keeps its
+    // scroll position and selection and repaints only what it shows of the changed range.
+    if (rows.size() < rows_.size()) {
+        beginRemoveRows({}, static_cast<int>(rows.size()), static_cast<int>(rows_.size()) - 1);
+        rows_.resize(rows.size());
+        endRemoveRows();
+    } else if (rows.size() > rows_.size()) {
+        beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(common)),
+                     std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+    if (firstChanged < common) {
+        for (std::size_t i = firstChanged; i <= lastChanged; ++i)
+            rows_[i].swap(rows[i]);
+        emit dataChanged(index(static_cast<int>(firstChanged)), index(static_cast<int>(lastChanged)),
+                         {Qt::DisplayRole});
+    }
+}

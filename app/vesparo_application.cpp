@@ -1,0 +1,69 @@
+#include "app/vesparo_application.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+VesparoApplication::VesparoApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Vesparo"));
+    setApplicationDisplayName(QStringLiteral("Vesparo"));
+}
+
+bool VesparoApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Backstop for handlers that are not guarded themselves.
+    bool handled = true;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+void VesparoApplication::ReportError(const QString& message)
+{
+    std::fprintf(stderr, "vesparo: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (errorBoxOpen_)
+        return;
+    errorBoxOpen_ = true;
+    // Shown from the event loop, not from inside the failing handler, so the handler unwinds first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            QPointer<QWidget> parent = activeWindow();
+            QMessageBox::critical(parent, QStringLiteral("Vesparo"), message);
+            errorBoxOpen_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+std::string firstStartupWarning;
+
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (firstStartupWarning.empty())
+            firstStartupWarning = message.toLocal8Bit().toStdString();
+        return;
+    }
+    std::string reason = firstStartupWarning;
+    if (reason.empty()) {
+        reason = message.toLocal8Bit().toStdString();
+        reason = reason.substr(0, reason.find('\n'));
+    }
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    std::fprintf(stderr, "vesparo: cannot open a display: %s\n", reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void ExitCleanlyIfNoDisplay() { qInstallMessageHandler(StartupMessages); }
+
+void RestoreDefaultMessages() { qInstallMessageHandler(nullptr); }

@@ -1,0 +1,47 @@
+#pragma once
+// The application object, with the error handling every event handler relies on: an error
+// that escapes a handler is shown in one error box and on standard error, and the event loop
+// goes on.
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+class VesparoApplication final : public QApplication {
+    Q_OBJECT
+
+public:
+    VesparoApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows `message` in an error box titled "Vesparo" once the current handler has returned,
+    // and writes it to standard error. While a box is open, later errors go to standard error only.
+    void ReportError(const QString& message);
+
+    bool errorBoxOpen() const { return errorBoxOpen_; }
+
+private:
+    bool errorBoxOpen_ = false;
+};
+
+// Runs an event handler, turning an escaping error into ReportError.
+template <typename Handler>
+void RunGuarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        static_cast<VesparoApplication*>(QCoreApplication::instance())
+            ->ReportError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        static_cast<VesparoApplication*>(QCoreApplication::instance())
+            ->ReportError(QStringLiteral("Unknown error"));
+    }
+}
+
+// Before a display is open Qt reports failures as fatal messages, which would abort with a
+// crash dump; this turns them into one line on standard error and a plain exit status of 1.
+void ExitCleanlyIfNoDisplay();
+// Hands Qt's messages back to its default handler once the application object exists.
+void RestoreDefaultMessages();

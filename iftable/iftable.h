@@ -1,0 +1,48 @@
+#pragma once
+
+// The interface table that libvesparo-iftable.so fills. Both the library and the program include
+// this header, so the two always agree on the layout.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+inline constexpr std::uint32_t MAXLEN_IFDESCR = 256;
+inline constexpr std::uint32_t MAXLEN_PHYSADDR = 8;
+
+// Results of GetIfTable.
+inline constexpr std::uint32_t NO_ERROR = 0;
+inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
+inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+
+struct MIB_IFROW {
+    std::uint32_t dwIndex;
+    std::uint32_t dwPhysAddrLen;                // valid bytes of bPhysAddr, 0 to 8
+    std::uint8_t bPhysAddr[MAXLEN_PHYSADDR];
+    std::uint64_t InOctets;                     // bytes received, the kernel's 64-bit counter
+    std::uint64_t OutOctets;                    // bytes sent
+    std::uint8_t bDescr[MAXLEN_IFDESCR];        // ends at the first zero byte or with the field
+};
+
+struct MIB_IFTABLE {
+    std::uint32_t dwNumEntries;
+    MIB_IFROW table[1];                         // dwNumEntries rows follow in the caller's buffer
+};
+
+// Fills `table`, whose buffer is `*size` bytes long, with one row per interface of the caller's
+// network namespace, in interface-index order. When the buffer is too small (or `table` is null)
+// it writes the size it needs to `*size` and returns ERROR_INSUFFICIENT_BUFFER. `order` is
+// accepted for the caller's sake; the rows are always in index order.
+std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t order);
+
+}  // extern "C"
+
+inline constexpr std::size_t kIfTableHeaderSize = offsetof(MIB_IFTABLE, table);
+
+// How many bytes a table of `rows` rows takes.
+constexpr std::size_t IfTableSize(std::size_t rows)
+{
+    return kIfTableHeaderSize + rows * sizeof(MIB_IFROW);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Turning one RTM_NEWLINK message into a row of the interface table.
+
+#include "iftable/iftable.h"
+#include "netlink/message.h"
+
+namespace vesparo::iftable {
+
+// Fills `row` from a link message: index, "name" or "name (alias)" cut to the description's
+// 256 bytes, up to 8 bytes of hardware address, and the 64-bit byte counters. Returns false
+// for a message that is not a link or is too short to be one; `row` is then unspecified.
+bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row);
+
+}  // namespace vesparo::iftable

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "text/number_separators.h"
+
+namespace vesparo {
+
+// Writes `count` as "#,##0.00 U", where U is the largest of B, KB, MB, GB, TB, PB, EB whose
+// power of 1024 does not exceed the count, rounded half away from zero. `destination` is
+// overwritten; its capacity is reused, which keeps the refresh path free of allocations.
+void FormatByteCount(std::uint64_t count, const NumberSeparators& separators,
+                     std::string& destination);
+
+}  // namespace vesparo

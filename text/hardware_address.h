@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesparo {
+
+inline constexpr std::uint32_t kMaxHardwareAddressLength = 8;
+
+// "00-1A-2B-3C-4D-5E" for the first `length` bytes; "00-00-00-00-00-00" when there are none.
+// A length above 8 is taken as 8, so a bogus length never reads past the address.
+std::string FormatHardwareAddress(const std::uint8_t (&address)[kMaxHardwareAddressLength],
+                                  std::uint32_t length);
+
+}  // namespace vesparo

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs what building, testing and benchmarking Vesparo need on Debian 12.
+set -eu
+
+packages="cmake g++ make pkgconf git
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    iproute2 xvfb xauth x11-apps imagemagick time
+    clang libclang-rt-14-dev"
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+else
+    as_root="sudo"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -q
+# shellcheck disable=SC2086
+$as_root apt-get install -y -q --no-install-recommends $packages
