@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "monitor/refresh_cycle.h"
+#include "tests/support/fake_table.h"
+
+using namespace vesparo;
+using vesparo::testing::FakeTable;
+using vesparo::testing::FixtureLibrary;
+using vesparo::testing::MakeRow;
+
+namespace {
+
+struct FakeTimer final : RefreshTimer {
+    void Stop() override { running = false; ++stops; }
+    void Start() override { running = true; ++starts; }
+    bool running = true;
+    int stops = 0;
+    int starts = 0;
+};
+
+struct FakeWindow final : WindowCloser {
+    void CloseWindow() override { closed = true; }
+    bool closed = false;
+};
+
+// One cycle's world: the fake library, a fixed address list and a status file kept in memory.
+class RefreshCycleTest : public ::testing::Test {
+protected:
+    CycleSources Sources(std::string libraryPath)
+    {
+        CycleSources sources;
+        sources.libraryPath = std::move(libraryPath);
+        sources.queryAddresses = [this] { return addresses; };
+        sources.writeStatus = [this](const DisplayList& written, std::size_t n) {
+            EXPECT_EQ(written.Count(), 5 * n + 1);
+            statusRows = n;
+            ++statusWrites;
+            if (failStatus)
+                throw std::runtime_error("disk full");
+        };
+        sources.separators = {".", ","};
+        return sources;
+    }
+
+    void RunCycle(const std::string& libraryPath = FakeTable::Instance().path())
+    {
+        RefreshCycle cycle(list, timer, window, baseline, diagnostics, Sources(libraryPath));
+        cycle.Run();
+    }
+
+    LineList list;
+    FakeTimer timer;
+    FakeWindow window;
+    BaselineState baseline;
+    std::ostringstream diagnostics;
+    std::vector<std::string> addresses{"192.0.2.5"};
+    std::size_t statusRows = 99;
+    int statusWrites = 0;
+    bool failStatus = false;
+};
+
+}  // namespace
+
+TEST_F(RefreshCycleTest, NoRowsGiveOnlyTheAddressLine)
+{
+    FakeTable::Instance().Set({});
+    list.Add("left over");
+    RunCycle();
+    EXPECT_EQ(list.lines(), std::vector<std::string>{"IP = 192.0.2.5, \n\r"});
+    EXPECT_EQ(statusRows, 0u);
+    EXPECT_TRUE(timer.running);
+    EXPECT_EQ(timer.stops, 1);
+    EXPECT_EQ(list.openBatches(), 0);
+}
+
+TEST_F(RefreshCycleTest, OneRowGivesSixLines)
+{
+    FakeTable::Instance().Set({MakeRow(1, "eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, 1536, 1023)});
+    RunCycle();
+    const std::vector<std::string> expected = {
+        "Description: eth0",
+        "MAC-adress: 00-1A-2B-3C-4D-5E",
+        "In (Byte): 1.50 KB",
+        "Out (Byte): 1,023.00 B",
+        "-------------------------------------------------",
+        "IP = 192.0.2.5, \n\r",
+    };
+    EXPECT_EQ(list.lines(), expected);
+    EXPECT_EQ(statusRows, 1u);
+    EXPECT_EQ(FakeTable::Instance().Calls(), 1u);
+}
+
+TEST_F(RefreshCycleTest, SeveralRowsInTableOrderWithCountersPast4GiB)
+{
+    const std::uint64_t big = (6ull << 30) + (512ull << 20);
+    FakeTable::Instance().Set({MakeRow(3, "lo", {0, 0, 0, 0, 0, 0}, 0, 0),
+                               MakeRow(1, "tun0", {}, big, 5ull << 40),
+                               MakeRow(7, "veth0 (uplink)", {0xFF}, 1024, 1048576)});
+    addresses = {};
+    RunCycle();
+    ASSERT_EQ(list.Count(), 16u);
+    EXPECT_EQ(list.Get(0), "Description: lo");
+    EXPECT_EQ(list.Get(1), "MAC-adress: 00-00-00-00-00-00");
+    EXPECT_EQ(list.Get(5), "Description: tun0");
+    EXPECT_EQ(list.Get(6), "MAC-adress: 00-00-00-00-00-00");
+    EXPECT_EQ(list.Get(7), "In (Byte): 6.50 GB");
+    EXPECT_EQ(list.Get(8), "Out (Byte): 5.00 TB");
+    EXPECT_EQ(list.Get(10), "Description: veth0 (uplink)");
+    EXPECT_EQ(list.Get(11), "MAC-adress: FF");
+    EXPECT_EQ(list.Get(13), "Out (Byte): 1.00 MB");
+    EXPECT_EQ(list.Get(15), "");   // an empty address list still adds its line
+    EXPECT_EQ(statusRows, 3u);
+}
+
+TEST_F(RefreshCycleTest, DescriptionsEndAtTheFirstZeroByteOrTheField)
+{
+    MIB_IFROW full = MakeRow(1, std::string(256, 'x'), {}, 0, 0);
+    MIB_IFROW embedded = MakeRow(2, std::string_view("ab\0cd", 5), {}, 0, 0);
+    FakeTable::Instance().Set({full, embedded});
+    RunCycle();
+    EXPECT_EQ(list.Get(0), "Description: " + std::string(256, 'x'));
+    EXPECT_EQ(list.Get(5), "Description: ab");
+}
+
+TEST_F(RefreshCycleTest, FailedReadShowsNoBlocks)
+{
+    FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)}, {ERROR_GEN_FAILURE, 0, 0});
+    RunCycle();
+    EXPECT_EQ(list.lines(), std::vector<std::string>{"IP = 192.0.2.5, \n\r"});
+    EXPECT_EQ(statusRows, 0u);
+    EXPECT_TRUE(timer.running);
+}
+
+TEST_F(RefreshCycleTest, TableLargerThanTheFirstBufferIsReadWhole)
+{
+    std::vector<MIB_IFROW> rows;
+    for (std::uint32_t i = 1; i <= 3000; ++i)
+        rows.push_back(MakeRow(i, "if" + std::to_string(i), {1, 2, 3, 4, 5, 6}, i, i));
+    FakeTable::Instance().Set(rows);
+    RunCycle();
+    EXPECT_EQ(list.Count(), 5 * 3000 + 1u);
+    EXPECT_EQ(list.Get(5 * 2999), "Description: if3000");
+    std::uint32_t lastSize = 0;
+    EXPECT_EQ(FakeTable::Instance().Calls(&lastSize), 2u);
+    EXPECT_EQ(lastSize, IfTableSize(3000));
+}
+
+TEST_F(RefreshCycleTest, HostileTablesAreClampedToTheBuffer)
+{
+    const struct {
+        const char* what;
+        FakeIfTableBehaviour how;
+        std::size_t rows;
+    } cases[] = {
+        // Claims far more rows than the 441,184-byte buffer holds: only those that fit are read.
+        {"row count beyond the buffer", {NO_ERROR, 0, 0xFFFFFFFFu}, (441'184 - 4) / sizeof(MIB_IFROW)},
+        // Asks for a smaller buffer than it was given: not believed, the read fails.
+        {"insufficient but smaller", {ERROR_INSUFFICIENT_BUFFER, 16, 0}, 0},
+        // Asks for an absurd size: not allocated.
+        {"insufficient and absurd", {ERROR_INSUFFICIENT_BUFFER, 0xFFFFFFF0u, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        MIB_IFROW row = MakeRow(1, "eth0", {}, 1, 1);
+        row.dwPhysAddrLen = 0xFFFFFFFFu;
+        FakeTable::Instance().Set({row}, c.how);
+        RunCycle();
+        EXPECT_EQ(list.Count(), 5 * c.rows + 1) << c.what;
+        if (c.rows != 0) {
+            EXPECT_EQ(list.Get(1), "MAC-adress: 00-00-00-00-00-00-00-00") << c.what;
+        }
+        EXPECT_LE(FakeTable::Instance().Calls(), 4u) << c.what;
+    }
+}
+
+TEST_F(RefreshCycleTest, MissingLibraryStopsRefreshingWithOneLine)
+{
+    const std::string missing = vesparo::testing::BinDirectory() + "/fixtures/none/libvesparo-iftable.so";
+    list.Add("left over");
+    RunCycle(missing);
+    EXPECT_TRUE(list.lines().empty());
+    EXPECT_FALSE(timer.running);
+    EXPECT_EQ(list.openBatches(), 0);
+    EXPECT_FALSE(window.closed);
+    EXPECT_EQ(statusWrites, 0);
+    const std::string said = diagnostics.str();
+    EXPECT_NE(said.find("cannot load the interface table library " + missing), std::string::npos) << said;
+    EXPECT_NE(said.find("No such file"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+}
+
+TEST_F(RefreshCycleTest, RelativeLibraryPathIsNeverSearched)
+{
+    RunCycle("libvesparo-iftable.so");
+    EXPECT_FALSE(timer.running);
+    EXPECT_NE(diagnostics.str().find("own folder is unknown"), std::string::npos);
+}
+
+TEST_F(RefreshCycleTest, LibraryWithoutGetIfTableClosesTheWindow)
+{
+    RunCycle(FixtureLibrary("no-function"));
+    EXPECT_TRUE(window.closed);
+    EXPECT_FALSE(timer.running);
+    EXPECT_TRUE(list.lines().empty());
+    EXPECT_EQ(list.openBatches(), 0);
+    EXPECT_NE(diagnostics.str().find("has no GetIfTable: "), std::string::npos) << diagnostics.str();
+    EXPECT_NE(diagnostics.str().find("undefined symbol: GetIfTable"), std::string::npos);
+}
+
+TEST_F(RefreshCycleTest, StatusFileFailureEndsTheCycleWithTheBatchClosed)
+{
+    FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)});
+    failStatus = true;
+    EXPECT_THROW(RunCycle(), std::runtime_error);
+    EXPECT_EQ(list.openBatches(), 0);
+    EXPECT_EQ(list.Count(), 6u);
+    EXPECT_FALSE(timer.running);
+}
+
+TEST_F(RefreshCycleTest, RealLibraryFillsBlocksForEveryLink)
+{
+    // The machine's own links: whatever they are, every one gives a five-line block.
+    CycleSources sources;
+    sources.libraryPath = vesparo::testing::BinDirectory() + "/libvesparo-iftable.so";
+    sources.writeStatus = [](const DisplayList&, std::size_t) {};
+    RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
+    cycle.Run();
+    ASSERT_GE(list.Count(), 6u) << diagnostics.str();
+    EXPECT_EQ((list.Count() - 1) % 5, 0u);
+    EXPECT_EQ(list.Get(0), "Description: lo");
+    EXPECT_EQ(list.Get(4), "-------------------------------------------------");
+    EXPECT_NE(list.Get(list.Count() - 1).find("IP = \"localhost\", \n\r"), std::string::npos);
+}
