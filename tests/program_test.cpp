@@ -1,0 +1,257 @@
+// The real program as a process, in a network namespace of the test's own, seen where a user or
+// another program sees it: its status file, its standard error, its exit.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/fake_table.h"
+#include "tests/support/netns.h"
+#include "tests/support/program.h"
+
+using namespace std::chrono_literals;
+using vesparo::testing::NetworkNamespace;
+using vesparo::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t GiB = 1ull << 30;
+
+// The status file of a namespace with only lo (down) and the veth pair va/vb, whose rows come
+// in index order.
+std::string PairStatus(const std::string& vaIn, const std::string& vaOut, const std::string& vbIn,
+                       const std::string& vbOut)
+{
+    const std::string va = "In (Byte): " + vaIn + "\r\nOut (Byte): " + vaOut + "\r\n";
+    const std::string vb = "In (Byte): " + vbIn + "\r\nOut (Byte): " + vbOut + "\r\n";
+    const bool vaFirst = NetworkNamespace::Index("va") < NetworkNamespace::Index("vb");
+    return "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n" + (vaFirst ? va + vb : vb + va);
+}
+
+void MakePair(const NetworkNamespace& ns)
+{
+    ns.Ip("link add name va mtu 65535 type veth peer name vb mtu 65535");
+    ns.Ip("link set va up");
+    ns.Ip("link set vb up");
+}
+
+std::vector<std::string> Entries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Is(const std::optional<std::string>& content, const std::string& expected)
+{
+    return content && *content == expected;
+}
+
+}  // namespace
+
+TEST(Program, StatusFileFollowsTheCounters)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    MakePair(*ns);
+    Program program;
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+
+    NetworkNamespace::SendBytes("va", 1536);
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)");
+
+    // Past 4 GiB while it runs: the 64-bit counters never wrap.
+    NetworkNamespace::SendBytes("va", 5 * GiB - 1536);
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "5.00 GB", "5.00 GB", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)");
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
+    program.Stop();
+    // Closing writes nothing on the way out.
+    EXPECT_EQ(Entries(program.workingDirectory()), std::vector<std::string>{"Status.lx"});
+}
+
+TEST(Program, LibraryFaults)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    {
+        SCOPED_TRACE("no library beside the program, one of the same name in the working directory");
+        Program program("none");
+        fs::copy_file(vesparo::testing::FixtureLibrary("fake"), program.workingDirectory() / "libvesparo-iftable.so");
+        program.Start({{"LD_LIBRARY_PATH", program.workingDirectory().string()}});
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(program.Running());            // the window stays open
+        EXPECT_FALSE(fs::exists(program.statusFile()));
+        const std::string said = program.OwnStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("refreshing stopped: cannot load the interface table library " +
+                            (program.folder() / "libvesparo-iftable.so").string() + ": "),
+                  std::string::npos)
+            << said;
+    }
+    {
+        SCOPED_TRACE("a library without GetIfTable");
+        Program program("no-function");
+        program.Start();
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_NE(program.OwnStderr().find("closing: the interface table library has no GetIfTable: "), std::string::npos)
+            << program.Stderr();
+        EXPECT_FALSE(fs::exists(program.statusFile()));
+    }
+    {
+        SCOPED_TRACE("GetIfTable fails");
+        Program program("failing");
+        program.Start();
+        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, ""); }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(program.Running());
+        EXPECT_EQ(program.OwnStderr(), "");
+    }
+    {
+        SCOPED_TRACE("a library planted in the working directory is never loaded");
+        Program program;
+        fs::copy_file(vesparo::testing::FixtureLibrary("no-function"), program.workingDirectory() / "libvesparo-iftable.so");
+        program.Start({{"LD_LIBRARY_PATH", "."}});
+        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"); }));
+        EXPECT_TRUE(program.Running());
+    }
+}
+
+TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& work)> prepare;
+        const char* reason;
+        std::function<void(const fs::path& work)> check;
+    };
+    const Case cases[] = {
+        {"a directory named Status.lx",
+         [](const fs::path& work) { fs::create_directory(work / "Status.lx"); },
+         "replace: Is a directory",
+         [](const fs::path& work) { EXPECT_TRUE(fs::is_directory(work / "Status.lx")); }},
+        {"a read-only working directory",
+         [](const fs::path& work) {
+             std::ofstream(work / "Status.lx") << "previous";
+             ASSERT_EQ(::mount(work.c_str(), work.c_str(), nullptr, MS_BIND, nullptr), 0);
+             ASSERT_EQ(::mount(nullptr, work.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+         },
+         "create: Read-only file system",
+         [](const fs::path& work) {
+             std::ifstream in(work / "Status.lx");
+             std::string content((std::istreambuf_iterator<char>(in)), {});
+             EXPECT_EQ(content, "previous");
+             ::umount2(work.c_str(), MNT_DETACH);
+         }},
+        {"a full file system",
+         [](const fs::path& work) {
+             ASSERT_EQ(::mount("tmpfs", work.c_str(), "tmpfs", 0, "size=4k"), 0);
+             std::ofstream(work / "Status.lx") << "previous";
+             std::ofstream filler(work / "filler");
+             filler << std::string(64 * 1024, 'x');
+         },
+         "No space left on device",
+         [](const fs::path& work) {
+             std::ifstream in(work / "Status.lx");
+             std::string content((std::istreambuf_iterator<char>(in)), {});
+             EXPECT_EQ(content, "previous");
+             fs::remove(work / "filler");
+             EXPECT_EQ(Entries(work), std::vector<std::string>{"Status.lx"});
+             ::umount2(work.c_str(), MNT_DETACH);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        c.prepare(program.workingDirectory());
+        program.Start();
+        std::this_thread::sleep_for(1500ms);   // fifteen intervals: refreshing must have stopped
+        EXPECT_TRUE(program.Running());
+        const std::string said = program.OwnStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind(std::string("vesparo: Cannot write \"Status.lx\": "), 0), 0u) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        program.Stop();
+        c.check(program.workingDirectory());
+        for (const std::string& name : Entries(program.workingDirectory()))
+            EXPECT_EQ(name.rfind(".Status.lx.", 0), std::string::npos) << "left behind: " << name;
+    }
+}
+
+TEST(Program, LinkAtTheStatusFileNameIsReplacedNotFollowed)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    Program program;
+    const fs::path target = program.workingDirectory() / "target";
+    std::ofstream(target) << "untouched";
+    fs::create_symlink(target, program.statusFile());
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([&](auto&) { return !fs::is_symlink(program.statusFile()); }));
+    EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"); }));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "untouched");
+}
+
+TEST(Program, ReaderNeverSeesAPartialStatusFile)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    constexpr int kLinks = 200;
+    std::vector<std::string> batch;
+    for (int i = 0; i < kLinks; ++i)
+        batch.push_back("link add name r" + std::to_string(i) + " type ifb");
+    ns->IpBatch(batch);
+    Program program;
+    program.Start();
+    const std::size_t lines = 2 * (kLinks + 1);
+    ASSERT_TRUE(program.WaitForStatus([&](auto& s) { return s && std::count(s->begin(), s->end(), '\n') == static_cast<long>(lines); }));
+
+    // The reader is a process of its own, reading as fast as it can while the program rewrites.
+    const std::string path = program.statusFile();
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int bad = 0;
+        int reads = 0;
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < end) {
+            std::ifstream in(path, std::ios::binary);
+            std::string content((std::istreambuf_iterator<char>(in)), {});
+            ++reads;
+            if (static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) != lines ||
+                content.size() < 2 || content.substr(content.size() - 2) != "\r\n")
+                ++bad;
+        }
+        ::_exit(bad == 0 && reads > 100 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader saw a partial file";
+    EXPECT_TRUE(program.Running());
+}
+
+TEST(Program, WithoutADisplaySaysSoAndExits)
+{
+    Program program;
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":"}});
+    const auto status = program.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string said = program.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("vesparo: cannot open a display", 0), 0u) << said;
+}

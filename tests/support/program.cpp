@@ -1,0 +1,151 @@
+#include "tests/support/program.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/fake_table.h"
+
+namespace fs = std::filesystem;
+
+namespace vesparo::testing {
+
+namespace {
+
+std::optional<std::string> ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
+Program::Program(const std::string& library)
+{
+    fs::copy_file(BinDirectory() + "/vesparo", install_.path() / "vesparo");
+    if (library != "none") {
+        const std::string from = library.empty() ? BinDirectory() + "/libvesparo-iftable.so"
+                                                 : FixtureLibrary(library);
+        fs::copy_file(from, install_.path() / "libvesparo-iftable.so");
+    }
+}
+
+Program::~Program()
+{
+    if (pid_ > 0)
+        Stop();
+}
+
+void Program::Start(const std::map<std::string, std::string>& environment)
+{
+    std::map<std::string, std::string> variables = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
+    for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
+        if (const char* value = std::getenv(name))
+            variables[name] = value;
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables)
+        entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string program = (install_.path() / "vesparo").string();
+    const std::string errors = (logs_.path() / "stderr").string();
+    const std::string work = work_.path().string();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (err < 0 || null < 0 || ::chdir(work.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+}
+
+std::optional<int> Program::WaitForExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool Program::Running()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void Program::Stop()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    if (!WaitForExit(std::chrono::seconds(5))) {
+        ::kill(pid_, SIGKILL);
+        WaitForExit(std::chrono::seconds(5));
+    }
+}
+
+std::string Program::Stderr() const { return ReadWhole(logs_.path() / "stderr").value_or(""); }
+
+std::string Program::OwnStderr() const
+{
+    std::istringstream all(Stderr());
+    std::string own;
+    for (std::string line; std::getline(all, line);)
+        if (line.rfind("vesparo: ", 0) == 0)
+            own += line + "\n";
+    return own;
+}
+
+std::optional<std::string> Program::ReadStatus() const { return ReadWhole(statusFile()); }
+
+bool Program::WaitForStatus(const std::function<bool(const std::optional<std::string>&)>& done,
+                            std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done(ReadStatus())) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace vesparo::testing

@@ -1,0 +1,54 @@
+#pragma once
+// The real program as a process: installed into a folder of the test's own, started in a
+// working directory of its own, with its standard error kept in a file.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace vesparo::testing {
+
+class Program {
+public:
+    // `library` is the fixture folder whose libvesparo-iftable.so goes beside the program
+    // ("" for the real one, "none" for no library at all).
+    explicit Program(const std::string& library = "");
+    ~Program();
+
+    const std::filesystem::path& folder() const { return install_.path(); }
+    const std::filesystem::path& workingDirectory() const { return work_.path(); }
+    std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
+
+    // Starts it in the calling thread's network namespace; `environment` adds to or replaces
+    // variables (the platform is offscreen and the locale C unless set).
+    void Start(const std::map<std::string, std::string>& environment = {});
+    // Whether it ended within `timeout`, and its wait status then.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running();
+    // Ends it with SIGTERM.
+    void Stop();
+    pid_t pid() const { return pid_; }
+
+    // What it wrote to standard error, and only its own lines ("vesparo: ...").
+    std::string Stderr() const;
+    std::string OwnStderr() const;
+
+    // Waits until `done` holds for the status file's content (absent reads as nullopt).
+    bool WaitForStatus(const std::function<bool(const std::optional<std::string>&)>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    std::optional<std::string> ReadStatus() const;
+
+private:
+    TempDir install_;
+    TempDir work_;
+    TempDir logs_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace vesparo::testing
