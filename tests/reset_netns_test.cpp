@@ -1,0 +1,80 @@
+// Reset mode over the real library: each interface counts from its own zero after a Reset.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "monitor/refresh_cycle.h"
+#include "tests/support/fake_table.h"
+#include "tests/support/netns.h"
+
+using namespace vesparo;
+using vesparo::testing::NetworkNamespace;
+
+namespace {
+
+struct StillTimer final : RefreshTimer {
+    void Stop() override {}
+    void Start() override {}
+};
+
+struct NoWindow final : WindowCloser {
+    void CloseWindow() override { ADD_FAILURE() << "window closed"; }
+};
+
+}  // namespace
+
+TEST(ResetInNamespace, EachLinkCountsFromItsOwnZero)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    for (const char* pair : {"a", "b"}) {
+        const std::string p(pair);
+        ns->Ip("link add name " + p + "1 type veth peer name " + p + "2");
+        ns->Ip("link set " + p + "1 up");
+        ns->Ip("link set " + p + "2 up");
+    }
+    LineList list;
+    StillTimer timer;
+    NoWindow window;
+    BaselineState baseline;
+    std::ostringstream diagnostics;
+    CycleSources sources;
+    sources.libraryPath = vesparo::testing::BinDirectory() + "/libvesparo-iftable.so";
+    sources.writeStatus = [](const DisplayList&, std::size_t) {};
+    sources.separators = {".", ","};
+    RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
+
+    // The In line of `link`, found by its description.
+    auto in = [&](const std::string& link) {
+        for (std::size_t i = 0; i + 2 < list.Count(); i += 5)
+            if (list.Get(i) == "Description: " + link)
+                return list.Get(i + 2);
+        return std::string("no block for ") + link;
+    };
+
+    NetworkNamespace::SendBytes("a1", 1000);   // a2 receives 1000
+    NetworkNamespace::SendBytes("a2", 3000);   // a1 receives 3000
+    NetworkNamespace::SendBytes("b1", 5000);
+    NetworkNamespace::SendBytes("b2", 200);
+    cycle.Run();
+    EXPECT_EQ(in("a1"), "In (Byte): 2.93 KB");
+    EXPECT_EQ(in("a2"), "In (Byte): 1,000.00 B");
+
+    ToggleResetMode(baseline);
+    cycle.Run();
+    for (const char* link : {"a1", "a2", "b1", "b2"})
+        EXPECT_EQ(in(link), "In (Byte): 0.00 B") << link;
+    NetworkNamespace::SendBytes("a1", 100);    // while the mode is on: follows along, still zero
+    cycle.Run();
+    EXPECT_EQ(in("a2"), "In (Byte): 0.00 B");
+    ToggleResetMode(baseline);
+
+    NetworkNamespace::SendBytes("a1", 60);
+    NetworkNamespace::SendBytes("b2", 2048);
+    cycle.Run();
+    EXPECT_EQ(in("a1"), "In (Byte): 0.00 B");
+    EXPECT_EQ(in("a2"), "In (Byte): 60.00 B");
+    EXPECT_EQ(in("b1"), "In (Byte): 2.00 KB");
+    EXPECT_EQ(in("b2"), "In (Byte): 0.00 B");
+    EXPECT_EQ(diagnostics.str(), "");
+}
