@@ -1,13 +1,10 @@
 #include "monitor/refresh_cycle.h"
 
-#include <cstring>
 #include <ostream>
 
 #include "monitor/status_file.h"
 #include "netquery/local_addresses.h"
 #include "text/address_line.h"
-#include "text/byte_count.h"
-#include "text/hardware_address.h"
 
 namespace vesparo {
 
@@ -49,22 +46,6 @@ private:
     InterfaceTableBinding binding_;
 };
 
-std::string Join(const char* label, std::string_view text)
-{
-    std::string line;
-    line.reserve(std::strlen(label) + text.size());
-    line.append(label).append(text);
-    return line;
-}
-
-std::string_view Description(const MIB_IFROW& row)
-{
-    const auto* text = reinterpret_cast<const char*>(row.bDescr);
-    const void* zero = std::memchr(text, '\0', sizeof(row.bDescr));
-    return {text, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
-                                  : sizeof(row.bDescr)};
-}
-
 }  // namespace
 
 RefreshCycle::RefreshCycle(DisplayList& list, RefreshTimer& timer, WindowCloser& window,
@@ -98,11 +79,10 @@ void RefreshCycle::Run()
     }
     BoundTable table(opened.binding);
 
-    inText_.clear();
-    outText_.clear();
+    texts_ = {};
     const std::span<const MIB_IFROW> rows = ReadInterfaceTable(table.binding(), buffer_);
     for (const MIB_IFROW& row : rows)
-        AddBlock(row);
+        AddInterfaceBlock(list_, row, baseline_, sources_.separators, texts_);
 
     list_.Add(FormatAddressLine(sources_.queryAddresses()));
     sources_.writeStatus(list_, rows.size());
@@ -110,20 +90,6 @@ void RefreshCycle::Run()
     batch.End();
     table.Close();
     timer_.Start();
-}
-
-void RefreshCycle::AddBlock(const MIB_IFROW& row)
-{
-    list_.Add(Join(kDescriptionLabel, Description(row)));
-    list_.Add(Join(kHardwareAddressLabel, FormatHardwareAddress(row.bPhysAddr, row.dwPhysAddrLen)));
-    const std::uint64_t received = row.InOctets;
-    const std::uint64_t sent = row.OutOctets;
-    FormatByteCount(received, sources_.separators, inText_);
-    FormatByteCount(sent, sources_.separators, outText_);
-    ApplyBaseline(baseline_, row.dwIndex, received, inText_, outText_, sources_.separators);
-    list_.Add(Join(kInLabel, inText_));
-    list_.Add(Join(kOutLabel, outText_));
-    list_.Add(kBlockSeparator);
 }
 
 }  // namespace vesparo

@@ -8,17 +8,11 @@
 
 #include "monitor/baseline.h"
 #include "monitor/display_list.h"
+#include "monitor/interface_block.h"
 #include "netquery/interface_table.h"
 #include "text/number_separators.h"
 
 namespace vesparo {
-
-inline constexpr const char* kDescriptionLabel = "Description: ";
-inline constexpr const char* kHardwareAddressLabel = "MAC-adress: ";
-inline constexpr const char* kInLabel = "In (Byte): ";
-inline constexpr const char* kOutLabel = "Out (Byte): ";
-inline constexpr const char* kBlockSeparator = "-------------------------------------------------";
-inline constexpr std::size_t kLinesPerInterface = 5;
 
 // What the cycle works with besides the window. The defaults are the real ones; tests
 // replace any of them.
@@ -41,8 +35,6 @@ public:
     void Run();
 
 private:
-    void AddBlock(const MIB_IFROW& row);
-
     DisplayList& list_;
     RefreshTimer& timer_;
     WindowCloser& window_;
@@ -50,8 +42,7 @@ private:
     std::ostream& diagnostics_;
     CycleSources sources_;
     TableBuffer buffer_;
-    std::string inText_;
-    std::string outText_;
+    BlockTexts texts_;
 };
 
 }  // namespace vesparo

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <linux/netlink.h>
@@ -31,13 +32,22 @@ private:
     int fd_;
 };
 
-// The kernel sends dump replies in datagrams of up to 32 KiB; a larger one is still read whole
-// by growing the buffer after a peek.
+// The kernel sends dump replies in datagrams of at most 32 KiB unless one message is larger
+// on its own; a datagram cut short by the buffer is detected and the dump done again with a
+// larger one.
 constexpr std::size_t kInitialBuffer = 64 * 1024;
+constexpr std::size_t kLargestBuffer = 16 * 1024 * 1024;
 
-ssize_t Receive(int fd, void* buffer, std::size_t size, int flags)
+// Kept from one dump to the next on the same thread, so a steady refresh allocates nothing.
+std::vector<unsigned char>& ReceiveBuffer()
 {
-    iovec io{buffer, size};
+    thread_local std::vector<unsigned char> buffer(kInitialBuffer);
+    return buffer;
+}
+
+ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
+{
+    iovec io{buffer.data(), buffer.size()};
     sockaddr_nl from{};
     msghdr message{};
     message.msg_name = &from;
@@ -45,9 +55,11 @@ ssize_t Receive(int fd, void* buffer, std::size_t size, int flags)
     message.msg_iov = &io;
     message.msg_iovlen = 1;
     for (;;) {
-        const ssize_t n = ::recvmsg(fd, &message, flags);
-        if (n >= 0 || errno != EINTR)
+        const ssize_t n = ::recvmsg(fd, &message, 0);
+        if (n >= 0 || errno != EINTR) {
+            truncated = n >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
             return n;
+        }
     }
 }
 
@@ -93,23 +105,21 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
     }
 
     DumpResult result;
-    std::size_t capacity = kInitialBuffer;
-    auto buffer = std::unique_ptr<unsigned char[]>(new unsigned char[capacity]);
+    std::vector<unsigned char>& buffer = ReceiveBuffer();
     for (;;) {
-        const ssize_t pending = Receive(socket.fd(), buffer.get(), capacity, MSG_PEEK | MSG_TRUNC);
-        if (pending < 0)
-            return {errno, result.interrupted};
-        if (static_cast<std::size_t>(pending) > capacity) {
-            capacity = static_cast<std::size_t>(pending);
-            buffer.reset(new unsigned char[capacity]);
-        }
-        const ssize_t received = Receive(socket.fd(), buffer.get(), capacity, 0);
+        bool truncated = false;
+        const ssize_t received = Receive(socket.fd(), buffer, truncated);
         if (received < 0)
             return {errno, result.interrupted};
         if (received == 0)
             return {ENODATA, result.interrupted};
+        if (truncated) {
+            if (buffer.size() < kLargestBuffer)
+                buffer.resize(buffer.size() * 4);
+            return {EMSGSIZE, result.interrupted, true};
+        }
 
-        const ChunkResult chunk = WalkChunk(buffer.get(), static_cast<std::size_t>(received),
+        const ChunkResult chunk = WalkChunk(buffer.data(), static_cast<std::size_t>(received),
                                             sequence, local.nl_pid, result.interrupted,
                                             onMessage);
         if (chunk.state == ReplyState::Failed)
@@ -128,7 +138,7 @@ DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t r
         if (attempt != 0)
             onRestart();
         result = Dump(type, request, requestSize, onMessage);
-        if (result.error != 0 || !result.interrupted)
+        if (!result.truncated && (result.error != 0 || !result.interrupted))
             return result;
     }
     // Still changing after every attempt: what the last dump gave is the best there is.

@@ -11,6 +11,7 @@ namespace vesparo::netlink {
 struct DumpResult {
     int error = 0;              // 0, or the errno value that ended the dump
     bool interrupted = false;   // the kernel flagged the dump as inconsistent
+    bool truncated = false;     // a datagram did not fit; the buffer has grown for the next try
 };
 
 // Sends one NETLINK_ROUTE dump request of `type` with `request` (the family header and any
@@ -19,7 +20,8 @@ struct DumpResult {
 DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
                 const std::function<void(const Message&)>& onMessage);
 
-// Dump() again while the kernel reports the dump as interrupted, up to `attempts` times;
+// Dump() again while the kernel reports the dump as interrupted or a datagram was too large
+// for the buffer, up to `attempts` times;
 // `onRestart` runs before each repeat so the caller can drop what the inconsistent dump gave.
 DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
                           const std::function<void(const Message&)>& onMessage,

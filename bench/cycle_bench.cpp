@@ -1,0 +1,243 @@
+// The refresh cycle and its parts against the kernel's own floor, per number of interfaces.
+// Each N gets a network namespace of its own with N ifb links, a quarter of them with an IPv4
+// address; the machine's own interfaces come first.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/main_window.h"
+#include "bench/floor.h"
+#include "monitor/interface_block.h"
+#include "monitor/refresh_cycle.h"
+#include "monitor/status_file.h"
+#include "netquery/interface_table.h"
+#include "netquery/local_addresses.h"
+#include "tests/support/netns.h"
+#include "text/address_line.h"
+
+using namespace vesparo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Library() { return InterfaceTableLibraryPath(); }
+
+struct StillTimer final : RefreshTimer {
+    void Stop() override {}
+    void Start() override {}
+};
+struct NoWindow final : WindowCloser {
+    void CloseWindow() override {}
+};
+
+// A directory on tmpfs for the status file.
+struct StatusDirectory {
+    StatusDirectory()
+    {
+        std::string pattern = "/dev/shm/vesparo-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path = pattern;
+        fd = ::open(path.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    }
+    ~StatusDirectory()
+    {
+        ::close(fd);
+        fs::remove_all(path);
+    }
+    fs::path path;
+    int fd = -1;
+};
+
+// The texts of one cycle from rows read once.
+void BuildTexts(const std::vector<MIB_IFROW>& rows, const std::vector<std::string>& addresses, LineList& list)
+{
+    const NumberSeparators separators;
+    BaselineState baseline;
+    BlockTexts texts;
+    list.Clear();
+    for (const MIB_IFROW& row : rows)
+        AddInterfaceBlock(list, row, baseline, separators, texts);
+    list.Add(FormatAddressLine(addresses));
+}
+
+void RegisterFor(const std::string& n, StatusDirectory& status)
+{
+    using benchmark::State;
+    auto add = [&](const std::string& what, auto&& body) {
+        benchmark::RegisterBenchmark((what + "/" + n).c_str(), body)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+    };
+    add("1 floor", [](State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(bench::KernelFloor());
+    });
+    add("2a GetIfTable", [](State& s) {
+        void* handle = ::dlopen(Library().c_str(), RTLD_NOW | RTLD_NODELETE);
+        auto get = reinterpret_cast<GetIfTableFunction>(::dlsym(handle, "GetIfTable"));
+        std::vector<std::uint64_t> buffer(IfTableSize(20000) / 8);
+        for (auto _ : s) {
+            auto size = static_cast<std::uint32_t>(buffer.size() * 8);
+            benchmark::DoNotOptimize(get(reinterpret_cast<MIB_IFTABLE*>(buffer.data()), &size, 0));
+        }
+        ::dlclose(handle);
+    });
+    add("2b open+read+close", [](State& s) {
+        TableBuffer buffer;
+        const std::string path = Library();
+        for (auto _ : s) {
+            OpenResult opened = OpenInterfaceTable(path);
+            benchmark::DoNotOptimize(ReadInterfaceTable(opened.binding, buffer).size());
+            CloseInterfaceTable(opened.binding);
+        }
+    });
+    add("3 addresses", [](State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(QueryLocalAddresses().size());
+    });
+    add("4 texts", [](State& s) {
+        OpenResult opened = OpenInterfaceTable(Library());
+        TableBuffer buffer;
+        const auto span = ReadInterfaceTable(opened.binding, buffer);
+        const std::vector<MIB_IFROW> rows(span.begin(), span.end());
+        CloseInterfaceTable(opened.binding);
+        const std::vector<std::string> addresses = QueryLocalAddresses();
+        LineList list;
+        for (auto _ : s) {
+            BuildTexts(rows, addresses, list);
+            benchmark::DoNotOptimize(list.Count());
+        }
+    });
+    add("5 status file", [&status](State& s) {
+        OpenResult opened = OpenInterfaceTable(Library());
+        TableBuffer buffer;
+        const auto span = ReadInterfaceTable(opened.binding, buffer);
+        const std::vector<MIB_IFROW> rows(span.begin(), span.end());
+        CloseInterfaceTable(opened.binding);
+        LineList list;
+        BuildTexts(rows, {}, list);
+        for (auto _ : s)
+            WriteStatusFileAt(status.fd, list, rows.size());
+    });
+    add("6 cycle", [&status](State& s) {
+        LineList list;
+        StillTimer timer;
+        NoWindow window;
+        BaselineState baseline;
+        std::ostringstream diagnostics;
+        CycleSources sources;
+        const int fd = status.fd;
+        sources.writeStatus = [fd](const DisplayList& l, std::size_t rows) { WriteStatusFileAt(fd, l, rows); };
+        RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
+        for (auto _ : s)
+            cycle.Run();
+    });
+    add("7 cycle+window", [&status](State& s) {
+        CycleSources sources;
+        const int fd = status.fd;
+        sources.writeStatus = [fd](const DisplayList& l, std::size_t rows) { WriteStatusFileAt(fd, l, rows); };
+        TForm1 form(std::move(sources));
+        form.show();
+        form.Timer1->stop();
+        QCoreApplication::processEvents();
+        for (auto _ : s) {
+            form.Timer1Timer();
+            form.Timer1->stop();
+            // One repaint of the visible rows per cycle, whether or not a count changed.
+            form.ListBox1->viewport()->update();
+            QCoreApplication::processEvents();
+        }
+    });
+}
+
+// Keeps every run's time so that the table at the end can set each against its floor.
+class TableReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const std::size_t slash = name.rfind('/');
+            times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, std::map<std::string, double>> times;   // N → benchmark → µs
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    std::vector<int> sizes = {10, 100, 1000, 3000};
+    if (const char* only = std::getenv("VESPARO_BENCH_SIZES")) {
+        sizes.clear();
+        std::istringstream list(only);
+        for (int n; list >> n;)
+            sizes.push_back(n);
+    }
+
+    TableReporter reporter;
+    std::vector<std::string> order;
+    auto run = [&](const std::string& label) {
+        StatusDirectory status;
+        RegisterFor(label, status);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::ClearRegisteredBenchmarks();
+        order.push_back(label);
+    };
+
+    run("host");
+    for (int n : sizes) {
+        std::string whyNot;
+        auto ns = testing::NetworkNamespace::Create(whyNot);
+        if (!ns) {
+            std::printf("\nno namespaces (%s): only the machine's own interfaces were measured\n", whyNot.c_str());
+            break;
+        }
+        std::vector<std::string> batch;
+        for (int i = 0; i < n; ++i) {
+            batch.push_back("link add name b" + std::to_string(i) + " type ifb");
+            if (i % 4 == 0)
+                batch.push_back("addr add 10." + std::to_string(i / 62500) + "." + std::to_string(i / 250 % 250) + "." +
+                                std::to_string(i % 250 + 1) + "/32 dev b" + std::to_string(i));
+        }
+        ns->IpBatch(batch);
+        run(std::to_string(n));
+    }
+
+    std::printf("\nTime per cycle in microseconds, and its ratio to the floor of the same N\n\n");
+    std::printf("%-20s", "N");
+    for (const std::string& label : order)
+        std::printf("%18s", label.c_str());
+    std::printf("\n");
+    if (reporter.times.count("host") == 0)
+        return 0;   // a filter left the table empty
+    for (const auto& [what, ignored] : reporter.times.at("host")) {
+        std::printf("%-20s", what.c_str());
+        for (const std::string& label : order) {
+            auto& row = reporter.times[label];
+            char cell[32] = "-";
+            if (row.count(what) != 0 && row.count("1 floor") != 0)
+                std::snprintf(cell, sizeof cell, "%.1f (%.2fx)", row.at(what), row.at(what) / row.at("1 floor"));
+            std::printf("%18s", cell);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "bench/floor.h"
+
+#include <cstdint>
+#include <cstring>
+#include <linux/if_addr.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vesparo::bench {
+
+namespace {
+
+struct Link {
+    char name[16];
+    std::uint8_t address[8];
+    std::uint64_t rx;
+    std::uint64_t tx;
+};
+
+template <typename Header>
+bool Request(int fd, std::uint16_t type, unsigned char family, std::uint32_t seq)
+{
+    struct {
+        nlmsghdr header;
+        Header body;
+    } request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = seq;
+    std::memcpy(&request.body, &family, 1);
+    return ::send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
+}
+
+// Reads one dump's reply, handing each data message to `f`.
+template <typename F>
+void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
+{
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            return;
+        int left = static_cast<int>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR)
+                return;
+            f(h);
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t KernelFloor()
+{
+    static std::vector<unsigned char> buffer(64 * 1024);
+    static std::vector<Link> links;
+    static std::vector<std::uint32_t> addresses;
+    links.clear();
+    addresses.clear();
+
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return 0;
+    if (Request<ifinfomsg>(fd, RTM_GETLINK, AF_UNSPEC, 1)) {
+        Drain(fd, buffer, [](nlmsghdr* h) {
+            Link link{};
+            auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(h));
+            int length = static_cast<int>(IFLA_PAYLOAD(h));
+            for (auto* a = IFLA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+                if (a->rta_type == IFLA_IFNAME)
+                    std::memcpy(link.name, RTA_DATA(a), std::min<std::size_t>(RTA_PAYLOAD(a), 16));
+                else if (a->rta_type == IFLA_ADDRESS)
+                    std::memcpy(link.address, RTA_DATA(a), std::min<std::size_t>(RTA_PAYLOAD(a), 8));
+                else if (a->rta_type == IFLA_STATS64 && RTA_PAYLOAD(a) >= sizeof(rtnl_link_stats64)) {
+                    rtnl_link_stats64 stats;
+                    std::memcpy(&stats, RTA_DATA(a), sizeof(stats));
+                    link.rx = stats.rx_bytes;
+                    link.tx = stats.tx_bytes;
+                }
+            }
+            links.push_back(link);
+        });
+    }
+    if (Request<ifaddrmsg>(fd, RTM_GETADDR, AF_INET, 2)) {
+        Drain(fd, buffer, [](nlmsghdr* h) {
+            auto* info = static_cast<ifaddrmsg*>(NLMSG_DATA(h));
+            int length = static_cast<int>(IFA_PAYLOAD(h));
+            for (auto* a = IFA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length))
+                if (a->rta_type == IFA_LOCAL && RTA_PAYLOAD(a) >= 4) {
+                    std::uint32_t address;
+                    std::memcpy(&address, RTA_DATA(a), 4);
+                    addresses.push_back(address);
+                }
+        });
+    }
+    ::close(fd);
+    return links.size() + addresses.size();
+}
+
+}  // namespace vesparo::bench

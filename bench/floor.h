@@ -1,0 +1,12 @@
+#pragma once
+// The least any refresh must pay for its data: one link dump and one IPv4 address dump on one
+// fresh netlink socket, parsed for name, hardware address, 64-bit counters and addresses.
+
+#include <cstddef>
+
+namespace vesparo::bench {
+
+// Returns the number of links plus addresses seen, so that nothing is optimised away.
+std::size_t KernelFloor();
+
+}  // namespace vesparo::bench

@@ -1,0 +1,31 @@
+#pragma once
+// The five lines that show one interface.
+
+#include <string>
+
+#include "iftable/iftable.h"
+#include "monitor/baseline.h"
+#include "monitor/display_list.h"
+#include "text/number_separators.h"
+
+namespace vesparo {
+
+inline constexpr const char* kDescriptionLabel = "Description: ";
+inline constexpr const char* kHardwareAddressLabel = "MAC-adress: ";
+inline constexpr const char* kInLabel = "In (Byte): ";
+inline constexpr const char* kOutLabel = "Out (Byte): ";
+inline constexpr const char* kBlockSeparator = "-------------------------------------------------";
+inline constexpr std::size_t kLinesPerInterface = 5;
+
+// Working texts that live for one cycle and are reused from row to row.
+struct BlockTexts {
+    std::string in;
+    std::string out;
+};
+
+// Adds the row's description, hardware address, In and Out lines (after the baseline rule) and
+// the separator to `list`.
+void AddInterfaceBlock(DisplayList& list, const MIB_IFROW& row, BaselineState& baseline,
+                       const NumberSeparators& separators, BlockTexts& texts);
+
+}  // namespace vesparo
