@@ -26,6 +26,8 @@ public:
     void Append(std::string_view text)
     {
         const std::size_t n = std::min(text.size(), MAXLEN_IFDESCR - used_);
+        if (n == 0)
+            return;   // an empty view may hold no pointer at all
         std::memcpy(field_ + used_, text.data(), n);
         used_ += n;
     }

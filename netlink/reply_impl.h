@@ -5,6 +5,17 @@
 
 namespace vesparo::netlink {
 
+// The errno value that a negative status of the kernel's stands for; a status no errno could
+// give (INT_MIN, say, from a forged reply) reads as a protocol error.
+inline int ErrnoFromStatus(int status)
+{
+    if (status < 0 && status > -4096)
+        return -status;
+    if (status > 0 && status < 4096)
+        return status;
+    return EPROTO;
+}
+
 template <typename F>
 ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t sequence,
                       std::uint32_t port, bool& interrupted, F&& onMessage)
@@ -30,7 +41,7 @@ ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t
         if (header.nlmsg_type == NLMSG_DONE) {
             int status = 0;
             if (ReadStruct(payload, payloadSize, status) && status < 0)
-                return {ReplyState::Failed, -status};
+                return {ReplyState::Failed, ErrnoFromStatus(status)};
             return {ReplyState::Done, 0};
         }
         if (header.nlmsg_type == NLMSG_ERROR) {
@@ -38,7 +49,7 @@ ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t
             if (!ReadStruct(payload, payloadSize, status))
                 return {ReplyState::Failed, EBADMSG};
             if (status != 0)
-                return {ReplyState::Failed, status < 0 ? -status : status};
+                return {ReplyState::Failed, ErrnoFromStatus(status)};
             continue;   // an acknowledgement
         }
         if (header.nlmsg_type < NLMSG_MIN_TYPE)
