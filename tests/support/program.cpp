@@ -1,5 +1,7 @@
 #include "tests/support/program.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,11 +43,7 @@ Program::Program(const std::string& library)
     }
 }
 
-Program::~Program()
-{
-    if (pid_ > 0)
-        Stop();
-}
+Program::~Program() { Stop(); }
 
 void Program::Start(const std::map<std::string, std::string>& environment)
 {
@@ -113,13 +111,18 @@ bool Program::Running()
 
 void Program::Stop()
 {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(5))) {
-        ::kill(pid_, SIGKILL);
-        WaitForExit(std::chrono::seconds(5));
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        if (!WaitForExit(std::chrono::seconds(5))) {
+            ::kill(pid_, SIGKILL);
+            WaitForExit(std::chrono::seconds(5));
+        }
     }
+    // In a sanitizer build, a report from the program fails the test that ran it.
+    const std::string said = Stderr();
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        if (said.find(report) != std::string::npos)
+            ADD_FAILURE() << "the program reported:\n" << said;
 }
 
 std::string Program::Stderr() const { return ReadWhole(logs_.path() / "stderr").value_or(""); }
