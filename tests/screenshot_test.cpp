@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/support/fake_table.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::NetworkNamespace;
@@ -19,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(Screenshot, RealWindowUnderXvfb)
 {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xwd", "/usr/bin/convert"})
+    for (const char* tool : {"/usr/bin/xwd", "/usr/bin/convert"})
         if (!fs::exists(tool))
             GTEST_SKIP() << tool << " is not installed";
     VESPARO_ENTER_NAMESPACE(ns);
@@ -32,28 +30,11 @@ TEST(Screenshot, RealWindowUnderXvfb)
     ns->Ip("addr add 198.51.100.2/24 dev eth1");
     NetworkNamespace::SendBytes("eth0", 1536 * 1024 + 77);
 
-    int display = 90;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) && display < 120)
-        ++display;
-    const std::string name = ":" + std::to_string(display);
-    const pid_t server = ::fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x640x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct ServerGuard {
-        pid_t pid;
-        ~ServerGuard()
-        {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } guard{server};
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) << "Xvfb did not start";
+    std::string whyNot;
+    vesparo::testing::VirtualDisplay display(whyNot);
+    if (!display.running())
+        GTEST_SKIP() << whyNot;
+    const std::string name = display.name();
 
     Program program;
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", name}});

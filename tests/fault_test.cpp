@@ -1,0 +1,152 @@
+// The real program as a process under what the field throws at it: links that come, go and
+// change name while it runs, thousands of links, hundreds of addresses, odd bytes in names,
+// counters past 4 GiB across a Reset.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/netns.h"
+#include "tests/support/program.h"
+#include "tests/support/xvfb.h"
+
+using namespace std::chrono_literals;
+using vesparo::testing::NetworkNamespace;
+using vesparo::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t GiB = 1ull << 30;
+
+// A whole status file: In and Out lines in turn, each ending in CR LF. Returns the number of
+// interfaces, or -1 when the content is not such a file.
+long Interfaces(const std::optional<std::string>& content)
+{
+    if (!content)
+        return -1;
+    std::size_t start = 0;
+    long lines = 0;
+    while (start < content->size()) {
+        const std::size_t end = content->find("\r\n", start);
+        if (end == std::string::npos)
+            return -1;
+        const std::string line = content->substr(start, end - start);
+        const char* label = lines % 2 == 0 ? "In (Byte): " : "Out (Byte): ";
+        if (line.rfind(label, 0) != 0 || line.back() != 'B')
+            return -1;
+        ++lines;
+        start = end + 2;
+    }
+    return lines % 2 == 0 ? lines / 2 : -1;
+}
+
+}  // namespace
+
+TEST(Faults, LinksComeGoAndChangeNameWhileItRuns)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    Program program;
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Interfaces(s) == 1; }));
+
+    int badReads = 0;
+    // Each round adds two links, renames one and removes the two of the round before.
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> batch;
+        const std::string r = std::to_string(round);
+        batch.push_back("link add name c" + r + " type ifb");
+        batch.push_back("link add name d" + r + " type ifb");
+        batch.push_back("link set dev c" + r + " name renamed" + r);
+        if (round > 0) {
+            const std::string p = std::to_string(round - 1);
+            batch.push_back("link del dev renamed" + p);
+            batch.push_back("link del dev d" + p);
+        }
+        ns->IpBatch(batch);
+        if (Interfaces(program.ReadStatus()) < 0)
+            ++badReads;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(badReads, 0);
+    EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Interfaces(s) == 3; }))
+        << program.ReadStatus().value_or("(none)");
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
+}
+
+TEST(Faults, ThousandsOfLinksHundredsOfAddressesAndOddNames)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    constexpr int kLinks = 3000;
+    std::vector<std::string> batch;
+    for (int i = 0; i < kLinks; ++i)
+        batch.push_back("link add name m" + std::to_string(i) + " type ifb");
+    for (int i = 0; i < 500; ++i)
+        batch.push_back("addr add 10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32 dev m0");
+    batch.push_back("link add name caf\xC3\xA9 type ifb");
+    batch.push_back("link add name \xFF\xFE\x80 type ifb");
+    batch.push_back("link set dev m1 alias " + std::string(127, 'a') + "\xC3\xA9" + std::string(126, 'z'));
+    batch.push_back("link set dev m2 alias \x01\x7F\xFF");
+    ns->IpBatch(batch);
+
+    Program program;
+    program.Start();
+    EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Interfaces(s) == kLinks + 3; }, 20s))
+        << Interfaces(program.ReadStatus()) << program.Stderr();
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
+}
+
+TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is not installed, so nothing can click the Reset button";
+    VESPARO_ENTER_NAMESPACE(ns);
+    ns->Ip("link add name va mtu 65535 type veth peer name vb mtu 65535");
+    ns->Ip("link set va up");
+    ns->Ip("link set vb up");
+    std::string whyNot;
+    vesparo::testing::VirtualDisplay display(whyNot);
+    if (!display.running())
+        GTEST_SKIP() << whyNot;
+
+    // lo, then the pair in index order; each In line followed by its Out line.
+    auto status = [&](const std::string& vaIn, const std::string& vaOut, const std::string& vbIn,
+                      const std::string& vbOut, const std::string& loOut = "0.00 B") {
+        const std::string va = "In (Byte): " + vaIn + "\r\nOut (Byte): " + vaOut + "\r\n";
+        const std::string vb = "In (Byte): " + vbIn + "\r\nOut (Byte): " + vbOut + "\r\n";
+        const bool vaFirst = NetworkNamespace::Index("va") < NetworkNamespace::Index("vb");
+        return "In (Byte): 0.00 B\r\nOut (Byte): " + loOut + "\r\n" +
+               (vaFirst ? va + vb : vb + va);
+    };
+    auto is = [](const std::string& expected) {
+        return [expected](const std::optional<std::string>& s) { return s && *s == expected; };
+    };
+    // The Reset button's middle, on a screen with no window manager: the window sits at 274, 261.
+    const std::string click = "xdotool mousemove --sync 434 282 click 1";
+    auto clickReset = [&] {
+        ASSERT_EQ(std::system(("DISPLAY=" + display.name() + " " + click).c_str()), 0);
+    };
+
+    Program program;
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    NetworkNamespace::SendBytes("va", 5 * GiB);
+    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "5.00 GB", "5.00 GB", "0.00 B"))))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+
+    clickReset();
+    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "0,00 B", "0.00 B", "0,00 B", "0,00 B"))))
+        << program.ReadStatus().value_or("(none)");
+    NetworkNamespace::SendBytes("va", 1 * GiB);   // while the mode is on, still zero
+    std::this_thread::sleep_for(300ms);
+    clickReset();
+
+    NetworkNamespace::SendBytes("va", 5 * GiB);
+    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "11.00 GB", "5.00 GB", "0.00 B"))))
+        << program.ReadStatus().value_or("(none)");
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
+}
