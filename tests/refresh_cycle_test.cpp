@@ -77,6 +77,46 @@ TEST_F(RefreshCycleTest, NoRowsGiveOnlyTheAddressLine)
     EXPECT_EQ(list.openBatches(), 0);
 }
 
+// Every step the cycle takes on the window's side, in order.
+TEST(RefreshCycleOrder, StepsRunInTheirOrder)
+{
+    std::vector<std::string> log;
+    struct LoggingList final : DisplayList {
+        std::vector<std::string>& log;
+        LineList lines;
+        explicit LoggingList(std::vector<std::string>& l) : log(l) {}
+        void Clear() override { log.push_back("clear"); lines.Clear(); }
+        void Add(std::string line) override { log.push_back("add"); lines.Add(std::move(line)); }
+        const std::string& Get(std::size_t i) const override { return lines.Get(i); }
+        std::size_t Count() const override { return lines.Count(); }
+        void BeginUpdate() override { log.push_back("begin"); }
+        void EndUpdate() override { log.push_back("end"); }
+    } list(log);
+    struct LoggingTimer final : RefreshTimer {
+        std::vector<std::string>& log;
+        explicit LoggingTimer(std::vector<std::string>& l) : log(l) {}
+        void Stop() override { log.push_back("stop"); }
+        void Start() override { log.push_back("start"); }
+    } timer(log);
+    struct NoWindow final : WindowCloser {
+        void CloseWindow() override {}
+    } window;
+
+    FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)});
+    CycleSources sources;
+    sources.libraryPath = FakeTable::Instance().path();
+    sources.queryAddresses = [&] {
+        log.push_back("addresses");
+        return std::vector<std::string>{};
+    };
+    sources.writeStatus = [&](const DisplayList&, std::size_t) { log.push_back("status"); };
+    BaselineState baseline;
+    std::ostringstream diagnostics;
+    RefreshCycle(list, timer, window, baseline, diagnostics, std::move(sources)).Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "begin", "clear", "add", "add", "add", "add", "add", "addresses",
+                                             "add", "status", "end", "start"}));
+}
+
 TEST_F(RefreshCycleTest, OneRowGivesSixLines)
 {
     FakeTable::Instance().Set({MakeRow(1, "eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, 1536, 1023)});

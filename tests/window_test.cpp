@@ -99,6 +99,7 @@ TEST_F(WindowTest, LayoutCaptionsFlagsAndTabOrder)
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    EXPECT_EQ(form.font().pointSize(), 8);   // "MS Sans Serif", or the sans-serif font standing in
 
     EXPECT_EQ(form.Button6->text(), "Reset");
     EXPECT_EQ(form.Button6->geometry(), QRect(7, 11, 306, 20));
