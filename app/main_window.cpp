@@ -6,6 +6,9 @@
 #include <QListView>
 #include <QPalette>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <iostream>
@@ -16,16 +19,37 @@ namespace {
 
 constexpr int kItemHeight = 13;
 
-// Every row the same height, so the view never lays out rows it does not show.
-class FixedHeightDelegate final : public QStyledItemDelegate {
+// Rows of one height, so the view never lays out rows it does not show, drawn as a plain list
+// box draws them: a line of text, highlighted when selected.
+class ListBoxDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(kItemHeight);
-        return size;
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 2 * kTextMargin, kItemHeight};
     }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(kTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* widget = option.widget;
+            (widget != nullptr ? widget->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+private:
+    static constexpr int kTextMargin = 2;
 };
 
 QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
@@ -68,7 +92,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(7, 37, 306, 195);
     ListBox1->setModel(model_);
-    ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
+    ListBox1->setItemDelegate(new ListBoxDelegate(ListBox1));
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
