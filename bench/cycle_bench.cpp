@@ -83,6 +83,10 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
         for (auto _ : s)
             benchmark::DoNotOptimize(bench::KernelFloor());
     });
+    add("1b floor, no stats", [](State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(bench::KernelFloor(true));
+    });
     add("2a GetIfTable", [](State& s) {
         void* handle = ::dlopen(Library().c_str(), RTLD_NOW | RTLD_NODELETE);
         auto get = reinterpret_cast<GetIfTableFunction>(::dlsym(handle, "GetIfTable"));

@@ -22,18 +22,23 @@ struct Link {
 };
 
 template <typename Header>
-bool Request(int fd, std::uint16_t type, unsigned char family, std::uint32_t seq)
+bool Request(int fd, std::uint16_t type, unsigned char family, std::uint32_t seq, std::uint32_t extMask = 0)
 {
     struct {
         nlmsghdr header;
         Header body;
+        rtattr maskHeader;
+        std::uint32_t mask;
     } request{};
-    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_len = extMask != 0 ? sizeof(request) : NLMSG_LENGTH(sizeof(Header));
+    request.maskHeader.rta_len = RTA_LENGTH(sizeof(std::uint32_t));
+    request.maskHeader.rta_type = IFLA_EXT_MASK;
+    request.mask = extMask;
     request.header.nlmsg_type = type;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = seq;
     std::memcpy(&request.body, &family, 1);
-    return ::send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
+    return ::send(fd, &request, request.header.nlmsg_len, 0) == static_cast<ssize_t>(request.header.nlmsg_len);
 }
 
 // Reads one dump's reply, handing each data message to `f`.
@@ -55,7 +60,7 @@ void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
 
 }  // namespace
 
-std::size_t KernelFloor()
+std::size_t KernelFloor(bool skipStatistics)
 {
     static std::vector<unsigned char> buffer(64 * 1024);
     static std::vector<Link> links;
@@ -66,7 +71,7 @@ std::size_t KernelFloor()
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0)
         return 0;
-    if (Request<ifinfomsg>(fd, RTM_GETLINK, AF_UNSPEC, 1)) {
+    if (Request<ifinfomsg>(fd, RTM_GETLINK, AF_UNSPEC, 1, skipStatistics ? RTEXT_FILTER_SKIP_STATS : 0)) {
         Drain(fd, buffer, [](nlmsghdr* h) {
             Link link{};
             auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(h));

@@ -7,6 +7,8 @@
 namespace vesparo::bench {
 
 // Returns the number of links plus addresses seen, so that nothing is optimised away.
-std::size_t KernelFloor();
+// `skipStatistics` asks the kernel to leave out the per-protocol statistics of each link, as
+// the interface-table library does.
+std::size_t KernelFloor(bool skipStatistics = false);
 
 }  // namespace vesparo::bench

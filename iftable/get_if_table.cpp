@@ -48,8 +48,18 @@ GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
         bytes < kIfTableHeaderSize ? 0 : (bytes - kIfTableHeaderSize) / sizeof(MIB_IFROW);
 
     TableFill fill{table, capacity};
-    ifinfomsg request{};
-    request.ifi_family = AF_UNSPEC;
+    // The per-protocol statistics the kernel adds to every link (IPv6's alone are most of a
+    // link's message) are never read here; asking it to leave them out roughly halves the dump.
+    struct {
+        ifinfomsg info;
+        rtattr maskHeader;
+        std::uint32_t mask;
+    } request{};
+    request.info.ifi_family = AF_UNSPEC;
+    request.maskHeader.rta_len = RTA_LENGTH(sizeof(request.mask));
+    request.maskHeader.rta_type = IFLA_EXT_MASK;
+    request.mask = RTEXT_FILTER_SKIP_STATS;
+    static_assert(sizeof(request) == NLMSG_ALIGN(sizeof(ifinfomsg)) + RTA_LENGTH(sizeof(std::uint32_t)));
     const auto result = vesparo::netlink::DumpConsistent(
         RTM_GETLINK, &request, sizeof(request),
         [&](const vesparo::netlink::Message& message) { fill.Add(message); },
