@@ -217,8 +217,9 @@ TEST_F(WindowTest, OneRepaintPerCycle)
         FakeTable::Instance().Set(Rows(10, 1536 + static_cast<std::uint64_t>(round)));
         const int before = counter.paints;
         form.Timer1Timer();
-        Pump(30);
         form.Timer1->stop();
+        EXPECT_TRUE(WaitUntil([&] { return counter.paints > before; })) << "round " << round;
+        Pump(50);   // room for any further paint this cycle might have caused
         EXPECT_EQ(counter.paints - before, 1) << "round " << round;
     }
 }
