@@ -24,6 +24,9 @@ std::uint32_t HostileGetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::in
     std::uint32_t claimed;
     std::memcpy(&written, input + 1, 4);
     std::memcpy(&claimed, input + 5, 4);
+    // Mostly sizes near the real ones, so each run stays quick; now and then any size at all.
+    if ((input[0] & 0x40) == 0)
+        written %= 2u << 20;
     // The library may write anywhere in the buffer it was given, but no further.
     const std::size_t rowBytes = std::min<std::size_t>(inputSize - 9, *size - kIfTableHeaderSize);
     std::memcpy(reinterpret_cast<unsigned char*>(table) + kIfTableHeaderSize, input + 9, rowBytes);
