@@ -10,10 +10,12 @@
 
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/veth_pair.h"
 #include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::NetworkNamespace;
+using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
 namespace fs = std::filesystem;
 
@@ -105,23 +107,12 @@ TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
     if (!fs::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "xdotool is not installed, so nothing can click the Reset button";
     VESPARO_ENTER_NAMESPACE(ns);
-    ns->Ip("link add name va mtu 65535 type veth peer name vb mtu 65535");
-    ns->Ip("link set va up");
-    ns->Ip("link set vb up");
+    vesparo::testing::MakeVethPair(*ns);
     std::string whyNot;
     vesparo::testing::VirtualDisplay display(whyNot);
     if (!display.running())
         GTEST_SKIP() << whyNot;
 
-    // lo, then the pair in index order; each In line followed by its Out line.
-    auto status = [&](const std::string& vaIn, const std::string& vaOut, const std::string& vbIn,
-                      const std::string& vbOut, const std::string& loOut = "0.00 B") {
-        const std::string va = "In (Byte): " + vaIn + "\r\nOut (Byte): " + vaOut + "\r\n";
-        const std::string vb = "In (Byte): " + vbIn + "\r\nOut (Byte): " + vbOut + "\r\n";
-        const bool vaFirst = NetworkNamespace::Index("va") < NetworkNamespace::Index("vb");
-        return "In (Byte): 0.00 B\r\nOut (Byte): " + loOut + "\r\n" +
-               (vaFirst ? va + vb : vb + va);
-    };
     auto is = [](const std::string& expected) {
         return [expected](const std::optional<std::string>& s) { return s && *s == expected; };
     };
@@ -134,18 +125,18 @@ TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
     Program program;
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
     NetworkNamespace::SendBytes("va", 5 * GiB);
-    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "5.00 GB", "5.00 GB", "0.00 B"))))
+    ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "5.00 GB", "5.00 GB", "0.00 B"))))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
 
     clickReset();
-    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "0,00 B", "0.00 B", "0,00 B", "0,00 B"))))
+    ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "0,00 B", "0.00 B", "0,00 B", "0,00 B"))))
         << program.ReadStatus().value_or("(none)");
     NetworkNamespace::SendBytes("va", 1 * GiB);   // while the mode is on, still zero
     std::this_thread::sleep_for(300ms);
     clickReset();
 
     NetworkNamespace::SendBytes("va", 5 * GiB);
-    ASSERT_TRUE(program.WaitForStatus(is(status("0.00 B", "11.00 GB", "5.00 GB", "0.00 B"))))
+    ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "11.00 GB", "5.00 GB", "0.00 B"))))
         << program.ReadStatus().value_or("(none)");
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.OwnStderr(), "");

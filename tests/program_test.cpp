@@ -14,33 +14,17 @@
 #include "tests/support/fake_table.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/veth_pair.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::NetworkNamespace;
+using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uint64_t GiB = 1ull << 30;
-
-// The status file of a namespace with only lo (down) and the veth pair va/vb, whose rows come
-// in index order.
-std::string PairStatus(const std::string& vaIn, const std::string& vaOut, const std::string& vbIn,
-                       const std::string& vbOut)
-{
-    const std::string va = "In (Byte): " + vaIn + "\r\nOut (Byte): " + vaOut + "\r\n";
-    const std::string vb = "In (Byte): " + vbIn + "\r\nOut (Byte): " + vbOut + "\r\n";
-    const bool vaFirst = NetworkNamespace::Index("va") < NetworkNamespace::Index("vb");
-    return "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n" + (vaFirst ? va + vb : vb + va);
-}
-
-void MakePair(const NetworkNamespace& ns)
-{
-    ns.Ip("link add name va mtu 65535 type veth peer name vb mtu 65535");
-    ns.Ip("link set va up");
-    ns.Ip("link set vb up");
-}
 
 std::vector<std::string> Entries(const fs::path& dir)
 {
@@ -61,7 +45,7 @@ bool Is(const std::optional<std::string>& content, const std::string& expected)
 TEST(Program, StatusFileFollowsTheCounters)
 {
     VESPARO_ENTER_NAMESPACE(ns);
-    MakePair(*ns);
+    vesparo::testing::MakeVethPair(*ns);
     Program program;
     program.Start();
     ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
