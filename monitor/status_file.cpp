@@ -55,8 +55,8 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces)
 {
     std::string content;
     for (std::size_t i = 0; i < interfaces; ++i) {
-        content.append(list.Get(5 * i + 2)).append("\r\n");
-        content.append(list.Get(5 * i + 3)).append("\r\n");
+        content.append(list.Get(kLinesPerInterface * i + 2)).append("\r\n");
+        content.append(list.Get(kLinesPerInterface * i + 3)).append("\r\n");
     }
     return content;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "monitor/display_list.h"
+#include "monitor/interface_block.h"
 
 namespace vesparo {
 

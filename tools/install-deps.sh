@@ -5,7 +5,7 @@ set -eu
 packages="cmake g++ make pkgconf git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    iproute2 xvfb xauth x11-apps xdotool imagemagick time
+    iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     clang libclang-rt-14-dev"
 
 if [ "$(id -u)" -eq 0 ]; then
