@@ -53,7 +53,10 @@ std::unique_ptr<NetworkNamespace> NetworkNamespace::Create(std::string& whyNot)
     }
     ::close(target);
     std::unique_ptr<NetworkNamespace> made(new NetworkNamespace(name, home));
-    made->Exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1");
+    // /proc/sys/net shows the namespace of the thread that opens it: this one, now. A kernel
+    // without IPv6 has no such files and sends nothing of IPv6's anyway.
+    for (const char* knob : {"/proc/sys/net/ipv6/conf/all/disable_ipv6", "/proc/sys/net/ipv6/conf/default/disable_ipv6"})
+        std::ofstream(knob) << "1\n";
     return made;
 }
 
