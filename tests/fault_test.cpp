@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -140,4 +142,40 @@ TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
         << program.ReadStatus().value_or("(none)");
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.OwnStderr(), "");
+}
+
+TEST(Faults, UnwritableStatusFileShowsOneErrorBoxInTheRealWindow)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is not installed, so nothing can list the program's windows";
+    VESPARO_ENTER_NAMESPACE(ns);
+    std::string whyNot;
+    vesparo::testing::VirtualDisplay display(whyNot);
+    if (!display.running())
+        GTEST_SKIP() << whyNot;
+
+    Program program;
+    fs::create_directory(program.statusFile());
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    // The window and the error box both carry the program's name as their title.
+    auto windows = [&] {
+        const std::string command = "DISPLAY=" + display.name() + " xdotool search --onlyvisible --name '^Vesparo$' 2>/dev/null";
+        std::string listed;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+                listed += buffer;
+            ::pclose(pipe);
+        }
+        return std::count(listed.begin(), listed.end(), '\n');
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (windows() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(windows(), 2);
+    std::this_thread::sleep_for(1s);   // ten intervals: no second box, no further cycle
+    EXPECT_EQ(windows(), 2);
+    EXPECT_TRUE(program.Running());
+    const std::string said = program.OwnStderr();
+    EXPECT_EQ(said, "vesparo: Cannot write \"Status.lx\": replace: Is a directory\n");
 }
