@@ -57,6 +57,9 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == '\0') && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::fprintf(stderr, "vesparo: cannot open a display: %s\n", reason.c_str());
     std::fflush(stderr);
     std::_Exit(1);
