@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -104,16 +105,31 @@ TEST(Faults, ThousandsOfLinksHundredsOfAddressesAndOddNames)
     EXPECT_EQ(program.OwnStderr(), "");
 }
 
-TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
+// The real window on a virtual X server, in a namespace of the test's own, with xdotool to
+// act on it as a user would.
+class FaultsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists("/usr/bin/xdotool"))
+            GTEST_SKIP() << "xdotool is not installed, so nothing can act on the window";
+        std::string whyNot;
+        ns = NetworkNamespace::Create(whyNot);
+        if (!ns)
+            GTEST_SKIP() << whyNot;
+        display = std::make_unique<vesparo::testing::VirtualDisplay>(whyNot);
+        if (!display->running())
+            GTEST_SKIP() << whyNot;
+    }
+
+    // Declared first so that the display, started inside the namespace, goes before it.
+    std::unique_ptr<NetworkNamespace> ns;
+    std::unique_ptr<vesparo::testing::VirtualDisplay> display;
+};
+
+TEST_F(FaultsOnScreen, CounterPast4GiBBeforeAndAfterAReset)
 {
-    if (!fs::exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "xdotool is not installed, so nothing can click the Reset button";
-    VESPARO_ENTER_NAMESPACE(ns);
     vesparo::testing::MakeVethPair(*ns);
-    std::string whyNot;
-    vesparo::testing::VirtualDisplay display(whyNot);
-    if (!display.running())
-        GTEST_SKIP() << whyNot;
 
     auto is = [](const std::string& expected) {
         return [expected](const std::optional<std::string>& s) { return s && *s == expected; };
@@ -121,11 +137,11 @@ TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
     // The Reset button's middle, on a screen with no window manager: the window sits at 274, 261.
     const std::string click = "xdotool mousemove --sync 434 282 click 1";
     auto clickReset = [&] {
-        ASSERT_EQ(std::system(("DISPLAY=" + display.name() + " " + click).c_str()), 0);
+        ASSERT_EQ(std::system(("DISPLAY=" + display->name() + " " + click).c_str()), 0);
     };
 
     Program program;
-    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display->name()}});
     NetworkNamespace::SendBytes("va", 5 * GiB);
     ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "5.00 GB", "5.00 GB", "0.00 B"))))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
@@ -144,22 +160,14 @@ TEST(Faults, CounterPast4GiBBeforeAndAfterAReset)
     EXPECT_EQ(program.OwnStderr(), "");
 }
 
-TEST(Faults, UnwritableStatusFileShowsOneErrorBoxInTheRealWindow)
+TEST_F(FaultsOnScreen, UnwritableStatusFileShowsOneErrorBoxInTheRealWindow)
 {
-    if (!fs::exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "xdotool is not installed, so nothing can list the program's windows";
-    VESPARO_ENTER_NAMESPACE(ns);
-    std::string whyNot;
-    vesparo::testing::VirtualDisplay display(whyNot);
-    if (!display.running())
-        GTEST_SKIP() << whyNot;
-
     Program program;
     fs::create_directory(program.statusFile());
-    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display->name()}});
     // The window and the error box both carry the program's name as their title.
     auto windows = [&] {
-        const std::string command = "DISPLAY=" + display.name() + " xdotool search --onlyvisible --name '^Vesparo$' 2>/dev/null";
+        const std::string command = "DISPLAY=" + display->name() + " xdotool search --onlyvisible --name '^Vesparo$' 2>/dev/null";
         std::string listed;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[256];
