@@ -1,13 +1,13 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QApplication>
-#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>

@@ -49,7 +49,7 @@ GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
 
     TableFill fill{table, capacity};
     // The per-protocol statistics the kernel adds to every link (IPv6's alone are most of a
-    // link's message) are never read here; asking it to leave them out roughly halves the dump.
+    // link's message) are never read here; leaving them out makes the dump up to a third cheaper.
     struct {
         ifinfomsg info;
         rtattr maskHeader;

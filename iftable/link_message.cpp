@@ -14,9 +14,7 @@ namespace {
 std::string_view AttributeText(const unsigned char* data, std::size_t size)
 {
     const auto* text = reinterpret_cast<const char*>(data);
-    const void* zero = std::memchr(text, '\0', size);
-    return {text, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
-                                  : size};
+    return {text, strnlen(text, size)};
 }
 
 class DescriptionWriter {

@@ -22,9 +22,7 @@ std::string Join(const char* label, std::string_view text)
 std::string_view Description(const MIB_IFROW& row)
 {
     const auto* text = reinterpret_cast<const char*>(row.bDescr);
-    const void* zero = std::memchr(text, '\0', sizeof(row.bDescr));
-    return {text, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
-                                  : sizeof(row.bDescr)};
+    return {text, strnlen(text, sizeof(row.bDescr))};
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ void RefreshCycle::Run()
     }
     BoundTable table(opened.binding);
 
-    texts_ = {};
+    // The working texts start empty in every cycle; clearing keeps their storage.
+    texts_.in.clear();
+    texts_.out.clear();
     const std::span<const MIB_IFROW> rows = ReadInterfaceTable(table.binding(), buffer_);
     for (const MIB_IFROW& row : rows)
         AddInterfaceBlock(list_, row, baseline_, sources_.separators, texts_);

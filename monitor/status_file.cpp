@@ -6,6 +6,8 @@
 #include <random>
 #include <unistd.h>
 
+#include "monitor/interface_block.h"
+
 namespace vesparo {
 
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "monitor/display_list.h"
-#include "monitor/interface_block.h"
 
 namespace vesparo {
 

@@ -9,7 +9,6 @@
 
 namespace vesparo {
 
-
 std::vector<std::string> QueryLocalAddresses() noexcept
 {
     std::vector<std::string> addresses;
