@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "netquery/windows/loaded_library.h"
+#include "netquery/windows/system_folder_table.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {
@@ -26,6 +27,8 @@ using FreeMibTableFunction = decltype(&::FreeMibTable);
 
 class IpHelperTable final : public InterfaceTable {
 public:
+    explicit IpHelperTable(std::wstring library) : libraryFile_(std::move(library)), name_(Utf8FromUtf16(libraryFile_)) {}
+
     const std::string& libraryName() const override { return name_; }
 
     OpenResult Open() override
@@ -33,7 +36,7 @@ public:
         Close();
         // The system folder only: a DLL of the same name beside the program or in the working
         // directory is never loaded.
-        LoadedLibrary library = LoadedLibrary::FromSystemFolder(L"IPHLPAPI.DLL");
+        LoadedLibrary library = LoadedLibrary::FromSystemFolder(libraryFile_.c_str());
         if (!library)
             return {OpenOutcome::LibraryMissing, SystemErrorText(library.error())};
         auto* getIfTable2 = library.Find<GetIfTable2Function>("GetIfTable2");
@@ -94,7 +97,8 @@ public:
     }
 
 private:
-    std::string name_ = "IPHLPAPI.DLL";
+    std::wstring libraryFile_;
+    std::string name_;
     LoadedLibrary library_;
     GetIfTable2Function getIfTable2_ = nullptr;
     FreeMibTableFunction freeMibTable_ = nullptr;
@@ -104,6 +108,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InterfaceTable> SystemInterfaceTable() { return std::make_unique<IpHelperTable>(); }
+std::unique_ptr<InterfaceTable> SystemFolderInterfaceTable(std::wstring library)
+{
+    return std::make_unique<IpHelperTable>(std::move(library));
+}
+
+std::unique_ptr<InterfaceTable> SystemInterfaceTable() { return SystemFolderInterfaceTable(L"IPHLPAPI.DLL"); }
 
 }  // namespace vesparo
