@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,7 +60,8 @@ std::map<std::string, std::optional<std::string>> OnWayland(const HeadlessWeston
 // The mapped files of a process whose names show that a GPU driver was loaded.
 std::vector<std::string> DriverMappings(pid_t pid)
 {
-    static const std::regex driver(R"((mesa|LLVM|_dri\.so|gallium|glapi|wayland-egl|EglClientHwIntegration))");
+    static const char* const kDriverNames[] = {"mesa", "LLVM", "_dri.so", "gallium", "glapi", "wayland-egl",
+                                               "EglClientHwIntegration"};
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::vector<std::string> found;
     for (std::string line; std::getline(maps, line);) {
@@ -68,7 +69,9 @@ std::vector<std::string> DriverMappings(pid_t pid)
         if (slash == std::string::npos)
             continue;
         const std::string file = line.substr(slash);
-        if (std::regex_search(file, driver) && std::find(found.begin(), found.end(), file) == found.end())
+        const bool driver = std::any_of(std::begin(kDriverNames), std::end(kDriverNames),
+                                        [&](const char* name) { return file.find(name) != std::string::npos; });
+        if (driver && std::find(found.begin(), found.end(), file) == found.end())
             found.push_back(file);
     }
     return found;
@@ -83,13 +86,20 @@ std::optional<long> ResidentKiB(pid_t pid)
     return std::nullopt;
 }
 
-// The requests a client logged with WAYLAND_DEBUG, each the text after "-> ", in order.
+// The arguments of each request `name` a client logged with WAYLAND_DEBUG, in order: from lines
+// such as "[1234.567]  -> xdg_toplevel@14.set_min_size(333, 334)".
 std::vector<std::string> Requests(const std::string& log, const std::string& name)
 {
-    const std::regex request("-> [a-z_0-9]+@[0-9]+\\." + name + "\\(([^)]*)\\)");
+    std::istringstream lines(log);
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), request); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1]);
+    for (std::string line; std::getline(lines, line);) {
+        const auto arrow = line.find("-> ");
+        const auto call = line.find("." + name + "(", arrow);
+        if (arrow == std::string::npos || call == std::string::npos || line.back() != ')')
+            continue;
+        const auto open = call + name.size() + 2;
+        found.push_back(line.substr(open, line.size() - 1 - open));
+    }
     return found;
 }
 
