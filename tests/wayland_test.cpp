@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
     std::string variable##WhyNot;                      \
     HeadlessWeston variable(variable##WhyNot);         \
     if (!variable.running())                           \
-    GTEST_SKIP() << "no headless Wayland session: " << variable##WhyNot
+        GTEST_SKIP() << "no headless Wayland session: " << variable##WhyNot
 
 namespace {
 
