@@ -1,4 +1,5 @@
 #include "monitor/status_file.h"
+#include "monitor/linux/status_file_at.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,16 +7,13 @@
 #include <random>
 #include <unistd.h>
 
-#include "monitor/interface_block.h"
-
 namespace vesparo {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, int error)
+std::string Reason(const char* what, int error)
 {
-    throw StatusFileError(std::string("Cannot write \"") + kStatusFileName + "\": " + what + ": " +
-                          std::strerror(error));
+    return std::string("Cannot write \"") + kStatusFileName + "\": " + what + ": " + std::strerror(error);
 }
 
 // Creates a new file beside the status file, under a name nobody else holds.
@@ -53,23 +51,13 @@ bool WriteAll(int fd, const std::string& content)
 
 }  // namespace
 
-std::string StatusFileContent(const DisplayList& list, std::size_t interfaces)
-{
-    std::string content;
-    for (std::size_t i = 0; i < interfaces; ++i) {
-        content.append(list.Get(kLinesPerInterface * i + 2)).append("\r\n");
-        content.append(list.Get(kLinesPerInterface * i + 3)).append("\r\n");
-    }
-    return content;
-}
-
-void WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t interfaces)
+std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t interfaces)
 {
     const std::string content = StatusFileContent(list, interfaces);
     std::string temporary;
     const int fd = CreateTemporary(directoryFd, temporary);
     if (fd < 0)
-        Fail("create", errno);
+        return Reason("create", errno);
 
     const char* failed = nullptr;
     int error = 0;
@@ -87,13 +75,14 @@ void WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t int
     }
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
-        Fail(failed, error);
+        return Reason(failed, error);
     }
+    return std::nullopt;
 }
 
-void WriteStatusFile(const DisplayList& list, std::size_t interfaces)
+std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces)
 {
-    WriteStatusFileAt(AT_FDCWD, list, interfaces);
+    return WriteStatusFileAt(AT_FDCWD, list, interfaces);
 }
 
 }  // namespace vesparo
