@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <net/if.h>
-#include <regex>
 #include <sstream>
 
 #include "tests/support/netns.h"
@@ -100,9 +101,11 @@ std::vector<std::string> KernelAddresses(const NetworkNamespace& ns, const TempD
     json << in.rdbuf();
     const std::string text = json.str();
     std::vector<std::string> addresses;
-    const std::regex local("\"local\":\"([0-9.]+)\"");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), local); it != std::sregex_iterator(); ++it)
-        addresses.push_back((*it)[1]);
+    const std::string key = "\"local\":\"";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+        at += key.size();
+        addresses.push_back(text.substr(at, text.find('"', at) - at));
+    }
     return addresses;
 }
 
