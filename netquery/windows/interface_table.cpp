@@ -30,6 +30,7 @@ public:
     explicit IpHelperTable(std::wstring library) : libraryFile_(std::move(library)), name_(Utf8FromUtf16(libraryFile_)) {}
 
     const std::string& libraryName() const override { return name_; }
+    const std::string& functionName() const override { return function_; }
 
     OpenResult Open() override
     {
@@ -99,6 +100,7 @@ public:
 private:
     std::wstring libraryFile_;
     std::string name_;
+    std::string function_ = "GetIfTable2";
     LoadedLibrary library_;
     GetIfTable2Function getIfTable2_ = nullptr;
     FreeMibTableFunction freeMibTable_ = nullptr;
