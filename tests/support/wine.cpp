@@ -42,14 +42,28 @@ WineInNamespace::~WineInNamespace()
                  " wineserver -w >/dev/null 2>&1").c_str());
 }
 
+std::string WineInNamespace::Command(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+                                     const std::string& environment, const std::string& arguments) const
+{
+    // A UTF-8 locale, so that Wine hands link names to the program as the kernel holds them.
+    return "cd " + Quoted(workingDirectory.string()) + " && env LC_ALL=C.UTF-8 " + environment + " " +
+           Quoted(VESPARO_WINE_RUN) + " " + Quoted((prefix_.path() / "wine").string()) + " " +
+           Quoted(program.string()) + " " + arguments;
+}
+
+void WineInNamespace::Start(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+                            const std::string& environment) const
+{
+    const std::filesystem::path log = output_.path() / "started.log";
+    ns_.Exec("sh -c " + Quoted(Command(program, workingDirectory, environment, "") + " >" + Quoted(log.string()) +
+                               " 2>&1 </dev/null &"));
+}
+
 std::string WineInNamespace::Run(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
                                  const std::string& arguments) const
 {
     const std::filesystem::path out = output_.path() / "stdout";
-    // A UTF-8 locale, so that Wine hands link names to the program as the kernel holds them.
-    ns_.Exec("sh -c " + Quoted("cd " + Quoted(workingDirectory.string()) + " && LC_ALL=C.UTF-8 " +
-                               Quoted(VESPARO_WINE_RUN) + " " + Quoted((prefix_.path() / "wine").string()) + " " +
-                               Quoted(program.string()) + " " + arguments + " >" + Quoted(out.string())));
+    ns_.Exec("sh -c " + Quoted(Command(program, workingDirectory, "", arguments) + " >" + Quoted(out.string())));
     std::ifstream in(out, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();

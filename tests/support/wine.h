@@ -26,8 +26,15 @@ public:
     // without the CRs Wine's console adds. Throws when it exits with a failure.
     std::string Run(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
                     const std::string& arguments = "") const;
+    // Starts `program` in `workingDirectory` and returns at once; it runs until this object
+    // ends the prefix's server. `environment` is put before the command ("DISPLAY=:93", say).
+    void Start(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+               const std::string& environment = "") const;
 
 private:
+    std::string Command(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+                        const std::string& environment, const std::string& arguments) const;
+
     const NetworkNamespace& ns_;
     TempDir prefix_;
     TempDir output_;
