@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
 
 #include "text/windows/utf16.h"
@@ -57,6 +58,7 @@ bool WriteAll(HANDLE file, const std::string& content)
     return true;
 }
 
+// On failure GetLastError says why.
 bool MoveOver(const std::wstring& temporary, const std::wstring& target)
 {
     for (int attempt = 1;; ++attempt) {
@@ -66,7 +68,6 @@ bool MoveOver(const std::wstring& temporary, const std::wstring& target)
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == kMoveTries)
             return false;
         ::Sleep(kMoveRetryMilliseconds);
-        ::SetLastError(error);
     }
 }
 
