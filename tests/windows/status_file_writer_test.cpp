@@ -23,10 +23,12 @@ LineList Blocks(std::size_t n, const std::string& tag)
 {
     LineList list;
     for (std::size_t i = 0; i < n; ++i) {
-        list.Add("Description: if" + std::to_string(i));
+        // Appended, not "literal" + string: GCC 12 at -O3 warns wrongly about the latter.
+        const std::string n = std::to_string(i);
+        list.Add(std::string("Description: if").append(n));
         list.Add("MAC-adress: 00-00-00-00-00-00");
-        list.Add("In (Byte): " + std::to_string(i) + ".00 " + tag);
-        list.Add("Out (Byte): " + std::to_string(i) + ".50 " + tag);
+        list.Add(std::string("In (Byte): ").append(n).append(".00 ").append(tag));
+        list.Add(std::string("Out (Byte): ").append(n).append(".50 ").append(tag));
         list.Add("-------------------------------------------------");
     }
     list.Add("IP = 192.0.2.5, \n\r");
