@@ -1,5 +1,6 @@
 #include "bench/floor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <linux/if_addr.h>
@@ -49,11 +50,20 @@ void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (n <= 0)
             return;
-        int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        // The walk of NLMSG_OK / NLMSG_NEXT in unsigned sizes: the macros compare the unsigned
+        // nlmsg_len with a signed length.
+        unsigned char* at = buffer.data();
+        std::size_t left = static_cast<std::size_t>(n);
+        while (left >= sizeof(nlmsghdr)) {
+            auto* h = reinterpret_cast<nlmsghdr*>(at);
+            if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > left)
+                break;
             if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR)
                 return;
             f(h);
+            const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN(h->nlmsg_len), left);
+            at += step;
+            left -= step;
         }
     }
 }
