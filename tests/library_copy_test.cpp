@@ -135,3 +135,21 @@ TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
         fs::remove(library);
     }
 }
+
+TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
+{
+    Handle first(LoadCurrentCopy(library));
+    ASSERT_EQ(Received(first.copy.handle), kSmall);
+    const std::vector<char> large = Bytes(FixtureLibrary("fixed-large"));
+    // What a cycle finds while `cp` writes over the file: emptied, then part of the new content.
+    for (const std::size_t written : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(written);
+        WriteInPlace(library, {large.begin(), large.begin() + static_cast<std::ptrdiff_t>(written)});
+        Handle during(LoadCurrentCopy(library));
+        ASSERT_NE(during.copy.handle, nullptr) << during.copy.reason;
+        EXPECT_EQ(Received(during.copy.handle), kSmall);
+    }
+    WriteInPlace(library, large);
+    Handle after(LoadCurrentCopy(library));
+    EXPECT_EQ(Received(after.copy.handle), kLarge);
+}

@@ -150,6 +150,17 @@ int CopyFile(int source, const FileIdentity& identity, const std::string& path, 
     return copy;
 }
 
+// Another reference on the copy already loaded.
+LoadedCopy Reload(const ResidentCopy& resident, const std::string& path)
+{
+    LoadedCopy loaded;
+    loaded.handle = ::dlopen(resident.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (loaded.handle == nullptr)
+        loaded.reason = NamingTheFile(resident.name, path);
+    loaded.name = resident.name;
+    return loaded;
+}
+
 std::string OpenFailure(const std::string& path)
 {
     return Describe(path, std::string("cannot open shared object file: ") + std::strerror(errno));
@@ -169,13 +180,8 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
         Retire(resident);
         return loaded;
     }
-    if (resident.handle != nullptr && FileIdentity(now) == resident.identity) {
-        loaded.handle = ::dlopen(resident.name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (loaded.handle == nullptr)
-            loaded.reason = NamingTheFile(resident.name, path);
-        loaded.name = resident.name;
-        return loaded;
-    }
+    if (resident.handle != nullptr && FileIdentity(now) == resident.identity)
+        return Reload(resident, path);
 
     // A new file, or new content: copied while no one writes to it, a few tries at most.
     constexpr int kTries = 3;
@@ -194,17 +200,16 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
         fresh.fd = CopyFile(source, fresh.identity, path, loaded.reason);
         ::close(source);
     }
-    if (fresh.fd < 0) {
-        Retire(resident);
-        return loaded;
-    }
+    // A file that is there but cannot be taken yet is most likely being copied over: the intact
+    // copy of its last content serves until the new content can be loaded.
+    if (fresh.fd < 0)
+        return resident.handle != nullptr ? Reload(resident, path) : loaded;
     fresh.name = "/proc/self/fd/" + std::to_string(fresh.fd);
     fresh.handle = ::dlopen(fresh.name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (fresh.handle == nullptr) {
         loaded.reason = NamingTheFile(fresh.name, path);
         ::close(fresh.fd);
-        Retire(resident);
-        return loaded;
+        return resident.handle != nullptr ? Reload(resident, path) : loaded;
     }
     Retire(resident);
     resident = fresh;

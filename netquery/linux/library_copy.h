@@ -15,6 +15,8 @@ struct LoadedCopy {
 
 // A handle of the library at `path` (absolute) as the file is now: the resident copy while the
 // file is unchanged (which costs one stat), a fresh copy after it was replaced or written to.
+// While a changed file cannot be loaded (caught half copied over, say), the last copy that
+// could be serves; a file that is gone can no longer be loaded.
 // Copies are shared by everyone in the process who loads the same path.
 LoadedCopy LoadCurrentCopy(const std::string& path);
 
