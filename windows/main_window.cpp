@@ -88,6 +88,9 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, CycleSources sources)
                     frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
     if (form->Handle == nullptr || !form->CreateControls(std::move(sources)))
         return nullptr;
+    // The window's own icon, which the title bar and the task bar show.
+    SendMessageW(form->Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+    SendMessageW(form->Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
     form->FormCreate();
     form->Start();
     return form;
