@@ -35,7 +35,14 @@ done
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
 wine_bin=$(dirname "$(readlink -f "$wine")")
 wineserver=$(command -v wineserver 2>/dev/null || echo "$wine_bin/wineserver")
-fonts=$(readlink -f "$wine_bin/../../share/wine/fonts")
+# Wine's own fonts (Debian's fonts-wine), beside the loader's folder.
+fonts=""
+for candidate in "$wine_bin/../share/wine/fonts" "$wine_bin/../../share/wine/fonts"; do
+    if [ -f "$candidate/sserife.fon" ]; then
+        fonts=$candidate
+        break
+    fi
+done
 
 # Wine's server must start inside the namespace, so the table and the addresses both show its
 # links. Loopback carries a few datagrams, so that an Out count is above zero.
@@ -81,7 +88,11 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 "$wineserver" -k
 "$wineserver" -w
 # A new prefix has neither "MS Sans Serif" nor the title bar's symbols without Wine's own fonts.
-[ -d "$fonts" ] && cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+if [ -n "$fonts" ]; then
+    cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+else
+    echo "note: Wine's own fonts are not installed, so the window is drawn with other fonts"
+fi
 
 # Output to a file: Wine's server would keep a pipe open after the program ends.
 (cd "$work" && "$wine" "$test_program" "$@" >"$work/test.log" 2>&1)

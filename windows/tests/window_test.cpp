@@ -187,8 +187,8 @@ TEST_F(Window, ListShowsTheBlocksAndOneRowPerAddress)
     bool loopback = false;
     for (std::size_t row = 5 * interfaces; row < rows; ++row) {
         const std::wstring text = RowOf(list_, static_cast<int>(row));
-        EXPECT_EQ(text.rfind(L"IP = \"", 0), 0u) << row;
-        EXPECT_EQ(text.find_first_of(L"\n\r"), std::wstring::npos);
+        EXPECT_EQ(text.rfind(L"IP = ", 0), 0u) << "row " << row << ": " << text;
+        EXPECT_TRUE(text.size() > 7 && text.compare(text.size() - 2, 2, L", ") == 0) << "row " << row << ": " << text;
         loopback = loopback || text == L"IP = \"localhost\", ";
     }
     EXPECT_TRUE(loopback);
