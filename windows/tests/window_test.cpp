@@ -224,10 +224,21 @@ TEST_F(Keyboard, TabMovesTheFocusBetweenTheListAndTheButton)
 {
     Foreground(window_);
     ASSERT_EQ(FocusOf(window_), list_);
+    const auto isDefault = [&] { return (GetWindowLongPtrW(button_, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON; };
+    const auto defaultId = [&] { return SendMessageW(window_, DM_GETDEFID, 0, 0); };
+    EXPECT_FALSE(isDefault());
+    EXPECT_NE(HIWORD(defaultId()), DC_HASDEFID);
+
     PressKey(VK_TAB);
-    EXPECT_TRUE(Eventually([&] { return FocusOf(window_) == button_; })) << "Tab did not reach Reset";
+    ASSERT_TRUE(Eventually([&] { return FocusOf(window_) == button_; })) << "Tab did not reach Reset";
+    // The focused button is the default one, which is what Return clicks in a dialog.
+    EXPECT_TRUE(isDefault());
+    EXPECT_EQ(defaultId(), MAKELRESULT(GetDlgCtrlID(button_), DC_HASDEFID));
+
     PressKey(VK_TAB);
     EXPECT_TRUE(Eventually([&] { return FocusOf(window_) == list_; })) << "Tab did not come back to the list";
+    EXPECT_FALSE(isDefault());
+    EXPECT_NE(HIWORD(defaultId()), DC_HASDEFID);
 }
 
 TEST_F(Keyboard, SpaceAndReturnOnTheFocusedResetButtonClickIt)
