@@ -78,7 +78,8 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, CycleSources sources)
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kClassName;
-    if (RegisterClassExW(&windowClass) == 0)
+    // A second window in one process (the tests make several) finds the class there already.
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return nullptr;
 
     std::unique_ptr<TForm1> form(new TForm1);
@@ -244,11 +245,8 @@ void TForm1::Button6Click() { ToggleResetMode(baseline_); }
 
 void TForm1::ShowError(const std::string& message)
 {
-    if (errorBoxOpen_)
-        return;
-    errorBoxOpen_ = true;
+    // The failed cycle has stopped the timer for good, so no second box can follow this one.
     MessageBoxW(Handle, Utf16(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
-    errorBoxOpen_ = false;
 }
 
 void TForm1::Stop()

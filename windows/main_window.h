@@ -53,7 +53,6 @@ private:
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;        // the control to give the focus back to on activation
     bool timerEnabled_ = false;
-    bool errorBoxOpen_ = false;
     std::unique_ptr<ListBox> list_;
     BaselineState baseline_;
     std::unique_ptr<RefreshCycle> cycle_;

@@ -95,7 +95,8 @@ else
 fi
 
 # Output to a file: Wine's server would keep a pipe open after the program ends.
-(cd "$work" && "$wine" "$test_program" "$@" >"$work/test.log" 2>&1)
+# A hung test ends here, so that the prefix and the X server are still cleaned up.
+(cd "$work" && timeout 240 "$wine" "$test_program" "$@" >"$work/test.log" 2>&1)
 status=$?
 cat "$work/test.log"
 

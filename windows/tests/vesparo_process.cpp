@@ -29,14 +29,14 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
     return TRUE;
 }
 
-std::vector<HWND> TopWindows(DWORD processId, const wchar_t* className)
+}  // namespace
+
+std::vector<HWND> VesparoWindows(DWORD processId, const wchar_t* className)
 {
     Search search{processId, className, {}};
     EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
-
-}  // namespace
 
 fs::path ProgramFolder()
 {
@@ -95,7 +95,7 @@ HWND VesparoProcess::WaitForWindow(DWORD timeoutMs) const
     HWND window = nullptr;
     Eventually(
         [&] {
-            const auto found = TopWindows(processId_, L"TForm1");
+            const auto found = VesparoWindows(processId_, L"TForm1");
             window = found.empty() ? nullptr : found.front();
             return window != nullptr;
         },
@@ -103,7 +103,7 @@ HWND VesparoProcess::WaitForWindow(DWORD timeoutMs) const
     return window;
 }
 
-std::vector<HWND> VesparoProcess::MessageBoxes() const { return TopWindows(processId_, L"#32770"); }
+std::vector<HWND> VesparoProcess::MessageBoxes() const { return VesparoWindows(processId_, L"#32770"); }
 
 std::optional<std::string> VesparoProcess::Status() const
 {

@@ -43,6 +43,9 @@ private:
     std::string whyNot_;
 };
 
+// The visible top-level windows of class `className` captioned "Vesparo" that `processId` owns.
+std::vector<HWND> VesparoWindows(DWORD processId, const wchar_t* className);
+
 // The folder of the running test program, where vesparo.exe is built too.
 std::filesystem::path ProgramFolder();
 
