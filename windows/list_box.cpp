@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "windows/utf16.h"
+#include "text/windows/utf16.h"
 
 namespace vesparo {
 
@@ -59,7 +59,7 @@ void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>
 
 std::wstring ListBox::RowText(std::string_view line)
 {
-    std::wstring text = Utf16(line);
+    std::wstring text = Utf16FromUtf8(line);
     for (wchar_t& c : text) {
         if (c < 0x20)
             c = static_cast<wchar_t>(0x2400 + c);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "windows/resource.h"
-#include "windows/utf16.h"
+#include "text/windows/utf16.h"
 
 namespace vesparo {
 
@@ -37,7 +37,7 @@ void Report(const std::string& message)
     line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-    OutputDebugStringW(Utf16(line).c_str());
+    OutputDebugStringW(Utf16FromUtf8(line).c_str());
 }
 
 HFONT CreateFormFont()
@@ -246,7 +246,7 @@ void TForm1::Button6Click() { ToggleResetMode(baseline_); }
 void TForm1::ShowError(const std::string& message)
 {
     // The failed cycle has stopped the timer for good, so no second box can follow this one.
-    MessageBoxW(Handle, Utf16(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxW(Handle, Utf16FromUtf8(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm1::Stop()
