@@ -21,6 +21,7 @@ using vesparo::testing::Eventually;
 using vesparo::testing::VesparoWindows;
 using vesparo::testing::WindowText;
 using vesparo::testing::Children;
+using vesparo::testing::ClassName;
 
 namespace {
 
@@ -145,6 +146,31 @@ TEST_F(MainWindow, RefreshesTheListAndResetSwitchesTheModeForTheNextCycle)
     EXPECT_GT(seen.writes, before);
     EXPECT_EQ(seen.lines[3], "Out (Byte): 0,00 B");
     EXPECT_EQ(seen.lines[8], "Out (Byte): 0,00 B");
+}
+
+TEST_F(MainWindow, DrawsWithMsSansSerifAtHeight10OnButtonFace)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    for (HWND control : {form->ListBox1, form->Button6, form->Label1, form->Label2}) {
+        SCOPED_TRACE(ClassName(control));
+        auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        LOGFONTW asked{};
+        ASSERT_NE(GetObjectW(font, sizeof asked, &asked), 0);
+        EXPECT_STREQ(asked.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(asked.lfHeight, -10);
+        // The face the system really drew with, which a prefix without the font would replace.
+        HDC dc = GetDC(control);
+        HGDIOBJ previous = SelectObject(dc, font);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        SelectObject(dc, previous);
+        ReleaseDC(control, dc);
+        EXPECT_STREQ(face, L"MS Sans Serif");
+    }
+    EXPECT_EQ(GetClassLongPtrW(form->Handle, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
 }
 
 TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)

@@ -24,6 +24,10 @@ skip() {
     exit 77
 }
 
+for file in "$test_program" ${program:+"$program"}; do
+    [ -f "$file" ] || skip "no $file: build the 32-bit Windows programs first (see the README)"
+done
+
 wine=""
 for candidate in wine wine64 /usr/lib/wine/wine64; do
     if command -v "$candidate" >/dev/null 2>&1; then
