@@ -74,7 +74,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const MIB_IF_ROW2& row = table->Table[i];
             const std::size_t length = ::wcsnlen(row.Description, std::size(row.Description));
-            descriptions_[i] = Utf8FromUtf16({row.Description, length}, kMaxDescriptionBytes);
+            Utf8FromUtf16({row.Description, length}, kMaxDescriptionBytes, descriptions_[i]);
         }
         rows_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {

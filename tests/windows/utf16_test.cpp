@@ -47,6 +47,11 @@ TEST(Utf8FromUtf16, LimitNeverCutsACharacter)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8FromUtf16(c.utf16, c.limit), c.utf8) << c.utf16.size() << " units, limit " << c.limit;
+
+    // Into a string kept from the last cycle: nothing of its old text stays.
+    std::string reused = "a longer description from before";
+    Utf8FromUtf16(L"eth0", 256, reused);
+    EXPECT_EQ(reused, "eth0");
 }
 
 TEST(Utf16FromUtf8, WellFormedKeptEveryBadByteReplaced)

@@ -25,7 +25,19 @@ vesparo_windows_test(core_tests
 vesparo_windows_test(windows_tests
     windows/utf16_test.cpp
     windows/interface_table_test.cpp
+    windows/planted_library_test.cpp
     windows/status_file_writer_test.cpp)
+
+# A stand-in IPHLPAPI.DLL, in a folder of its own so that no program of the build loads it by
+# accident; the planted-library test copies it beside a copy of the probe.
+add_library(planted_iphlpapi SHARED windows/planted_iphlpapi.cpp)
+set_target_properties(planted_iphlpapi PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME IPHLPAPI
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fixtures/planted)
+# Exported under their plain names, as the system's own DLL exports them.
+target_link_options(planted_iphlpapi PRIVATE -static -Wl,--kill-at)
+add_dependencies(windows_tests planted_iphlpapi interface_probe)
 
 # The user's separators are settings of the whole Wine prefix: this one runs alone.
 add_executable(windows_locale_tests windows/number_separators_test.cpp)

@@ -83,6 +83,13 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c)
 std::string Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes)
 {
     std::string out;
+    Utf8FromUtf16(text, maxBytes, out);
+    return out;
+}
+
+void Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes, std::string& out)
+{
+    out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = static_cast<char16_t>(text[i]);
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(static_cast<char16_t>(text[i + 1]))) {
@@ -95,7 +102,6 @@ std::string Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes)
             break;
         AppendUtf8(c, out);
     }
-    return out;
 }
 
 std::wstring Utf16FromUtf8(std::string_view text)
