@@ -109,7 +109,7 @@ if [ -n "$picture" ] && [ "$status" -eq 0 ]; then
     (cd "$work/shot" && exec "$wine" "$program" >"$work/program.log" 2>&1) &
     window=""
     for _ in $(seq 300); do
-        window=$(xwininfo -root -children 2>/dev/null | awk '/"Vesparo"/ { print $1; exit }')
+        window=$(xdotool search --name '^Vesparo$' 2>/dev/null | head -n1)
         [ -n "$window" ] && [ -s "$work/shot/Status.lx" ] && break
         sleep 0.1
     done
