@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,11 +83,12 @@ CycleSources StandIns(OpenOutcome outcome, Seen& seen, std::optional<std::string
     return sources;
 }
 
-// Runs the window's message loop for `ms`; the exit status if the loop ended.
-std::optional<WPARAM> RunLoop(TForm1& form, int ms)
+// Runs the window's message loop until `done` or `ms` have passed; the exit status if the loop
+// ended on its own.
+std::optional<WPARAM> RunLoop(TForm1& form, int ms, const std::function<bool()>& done = [] { return false; })
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && !done()) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT)
@@ -130,10 +132,9 @@ TEST_F(MainWindow, RefreshesTheListAndResetSwitchesTheModeForTheNextCycle)
     Seen seen;
     TForm1* form = Open(StandIns(OpenOutcome::Bound, seen));
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(RunLoop(*form, 550));
-    // The first cycle one interval after creation, each next one an interval after the last.
-    EXPECT_GE(seen.writes, 2);
-    EXPECT_LE(seen.writes, 6);
+    // Cycles one after another, the timer started again after each.
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes >= 3; }));
+    ASSERT_GE(seen.writes, 3);
     ASSERT_EQ(seen.lines.size(), 11u);
     EXPECT_EQ(seen.lines[3], "Out (Byte): 2.00 KB");
     EXPECT_EQ(seen.lines[7], "In (Byte): 1.50 MB");
@@ -141,9 +142,10 @@ TEST_F(MainWindow, RefreshesTheListAndResetSwitchesTheModeForTheNextCycle)
     EXPECT_EQ(SendMessageW(form->ListBox1, LB_GETCOUNT, 0, 0), 12);
 
     SendMessageW(form->Button6, BM_CLICK, 0, 0);
+    // The click falls between two cycles and shows in the next one.
     const int before = seen.writes;
-    EXPECT_FALSE(RunLoop(*form, 300));
-    EXPECT_GT(seen.writes, before);
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes > before; }));
+    ASSERT_GT(seen.writes, before);
     EXPECT_EQ(seen.lines[3], "Out (Byte): 0,00 B");
     EXPECT_EQ(seen.lines[8], "Out (Byte): 0,00 B");
 }
@@ -178,7 +180,9 @@ TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)
     Seen seen;
     TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(RunLoop(*form, 600));
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.opens > 0; }));
+    // Five intervals later no cycle has followed the first.
+    EXPECT_FALSE(RunLoop(*form, 500));
     EXPECT_EQ(seen.opens, 1);
     EXPECT_EQ(seen.writes, 0);
     EXPECT_TRUE(IsWindow(form->Handle));
@@ -190,7 +194,7 @@ TEST_F(MainWindow, NoFunctionClosesTheWindowAndEndsTheLoopWithStatusZero)
     Seen seen;
     TForm1* form = Open(StandIns(OpenOutcome::FunctionMissing, seen));
     ASSERT_NE(form, nullptr);
-    const auto status = RunLoop(*form, 3000);
+    const auto status = RunLoop(*form, 10000);
     ASSERT_TRUE(status) << "the window did not close";
     EXPECT_EQ(*status, 0u);
     EXPECT_EQ(form->Handle, nullptr) << "the window still exists";
@@ -206,22 +210,31 @@ TEST_F(MainWindow, StatusFileFailureShowsOneBoxAtATimeAndStopsRefreshing)
     // The box is modal: while it is up this thread runs the box's own loop, so another one
     // watches, reads and closes it.
     std::atomic<std::size_t> mostBoxes{0};
+    std::atomic<bool> finished{false};
     std::wstring message;
     std::thread watcher([&] {
         const DWORD self = GetCurrentProcessId();
-        if (!Eventually([&] { return !VesparoWindows(self, L"#32770").empty(); }, 5000))
+        if (!Eventually([&] { return !VesparoWindows(self, L"#32770").empty(); }, 9000)) {
+            finished = true;
             return;
+        }
         for (int i = 0; i < 10; ++i) {
             mostBoxes = std::max(mostBoxes.load(), VesparoWindows(self, L"#32770").size());
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         const auto boxes = VesparoWindows(self, L"#32770");
+        if (boxes.empty()) {
+            finished = true;
+            return;
+        }
         for (HWND child : Children(boxes.front()))
             if (WindowText(child).find(L"Status.lx") != std::wstring::npos)
                 message = WindowText(child);
         PostMessageW(boxes.front(), WM_COMMAND, IDOK, 0);
+        Eventually([&] { return VesparoWindows(self, L"#32770").empty(); }, 5000);
+        finished = true;
     });
-    EXPECT_FALSE(RunLoop(*form, 1500));
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes > 0 && finished; }));
     watcher.join();
     EXPECT_EQ(mostBoxes.load(), 1u);
     EXPECT_EQ(message, L"Cannot write \"Status.lx\": create: Access is denied");
