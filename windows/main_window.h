@@ -17,7 +17,8 @@ class TForm1 final : private RefreshTimer {
 public:
     static constexpr UINT kRefreshIntervalMs = 100;
 
-    // Registers the window class and creates the window, hidden; null when either fails.
+    // Registers the window class and creates the window, hidden, with Timer1 running; null when
+    // either fails.
     static std::unique_ptr<TForm1> Create(HINSTANCE instance, CycleSources sources = {});
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
