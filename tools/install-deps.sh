@@ -7,6 +7,7 @@ packages="cmake g++ make pkgconf git
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston
+    fonts-wine
     clang libclang-rt-14-dev
     dpkg-dev file appstream desktop-file-utils"
 
