@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -31,10 +32,16 @@ std::optional<std::string> ReadWhole(const fs::path& path)
     return content.str();
 }
 
+// Held while a program file is copied and while a child is forked: a child forked by another
+// thread meanwhile would inherit the copy's open descriptor, and the copied program then could
+// not be started (ETXTBSY).
+std::mutex copyOrFork;
+
 }  // namespace
 
 Program::Program(const std::string& library)
 {
+    const std::lock_guard<std::mutex> lock(copyOrFork);
     fs::copy_file(BinDirectory() + "/vesparo", install_.path() / "vesparo");
     if (library != "none") {
         const std::string from = library.empty() ? BinDirectory() + "/libvesparo-iftable.so"
@@ -45,7 +52,8 @@ Program::Program(const std::string& library)
 
 Program::~Program() { Stop(); }
 
-void Program::Start(const std::map<std::string, std::string>& environment)
+void Program::Start(const std::map<std::string, std::string>& environment,
+                    const std::vector<std::string>& arguments)
 {
     std::map<std::string, std::string> variables = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
     for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
@@ -64,6 +72,11 @@ void Program::Start(const std::map<std::string, std::string>& environment)
     const std::string program = (install_.path() / "vesparo").string();
     const std::string errors = (logs_.path() / "stderr").string();
     const std::string work = work_.path().string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::unique_lock<std::mutex> lock(copyOrFork);
     pid_ = ::fork();
     if (pid_ < 0)
         throw std::runtime_error("fork failed");
@@ -75,8 +88,7 @@ void Program::Start(const std::map<std::string, std::string>& environment)
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err, 2);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 }

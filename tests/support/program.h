@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -26,8 +27,10 @@ public:
     std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
 
     // Starts it in the calling thread's network namespace; `environment` adds to or replaces
-    // variables (the platform is offscreen and the locale C unless set).
-    void Start(const std::map<std::string, std::string>& environment = {});
+    // variables (the platform is offscreen and the locale C unless set); `arguments` follow
+    // the program's name on its command line.
+    void Start(const std::map<std::string, std::string>& environment = {},
+               const std::vector<std::string>& arguments = {});
     // Whether it ended within `timeout`, and its wait status then.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     bool Running();

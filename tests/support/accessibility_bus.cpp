@@ -1,0 +1,147 @@
+#include "tests/support/accessibility_bus.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace vesparo::testing {
+
+namespace {
+
+// Prints the names of the list's rows, each followed by a zero byte.
+constexpr const char* kListRowsScript = R"(
+import sys, time, pyatspi
+pid = int(sys.argv[1])
+def find(accessible, role, depth=0):
+    if accessible is None or depth > 12:
+        return None
+    if accessible.getRole() == role:
+        return accessible
+    for i in range(accessible.childCount):
+        found = find(accessible.getChildAtIndex(i), role, depth + 1)
+        if found is not None:
+            return found
+    return None
+deadline = time.time() + 10
+while True:
+    apps = [a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == pid]
+    found = find(apps[0], pyatspi.ROLE_LIST) if apps else None
+    if found is not None and found.childCount > 0:
+        break
+    if time.time() > deadline:
+        sys.exit("no list with rows on the accessibility bus for process %d" % pid)
+    time.sleep(0.1)
+out = sys.stdout.buffer
+for i in range(found.childCount):
+    out.write(found.getChildAtIndex(i).name.encode("utf-8") + b"\0")
+)";
+
+std::string Run(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return output;
+    }
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), n);
+    status = ::pclose(pipe);
+    return output;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyNot) : display_(display)
+{
+    int status = 0;
+    for (const char* tool : {"/usr/bin/dbus-launch", "/usr/bin/dbus-send", "/usr/bin/python3"})
+        if (!fs::exists(tool)) {
+            whyNot = std::string(tool) + " is not installed";
+            return;
+        }
+    Run("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null", status);
+    if (status != 0) {
+        whyNot = "python3-pyatspi is not installed";
+        return;
+    }
+    ::chmod(runtime_.path().c_str(), 0700);
+    std::ofstream(runtime_.path() / "list_rows.py") << kListRowsScript;
+
+    const std::string variables = Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DISPLAY=" + Quoted(display) +
+                                          " /usr/bin/dbus-launch --sh-syntax",
+                                      status);
+    auto value = [&](const std::string& name) -> std::string {
+        const std::size_t at = variables.find(name + "='");
+        if (at == std::string::npos)
+            return {};
+        const std::size_t start = at + name.size() + 2;
+        return variables.substr(start, variables.find('\'', start) - start);
+    };
+    address_ = value("DBUS_SESSION_BUS_ADDRESS");
+    const std::string pid = variables.substr(variables.find("DBUS_SESSION_BUS_PID=") + 21);
+    if (status != 0 || address_.empty() || std::atoi(pid.c_str()) <= 0) {
+        whyNot = "dbus-launch did not start a session bus";
+        return;
+    }
+    daemon_ = std::atoi(pid.c_str());
+    // Starts the accessibility bus now, before any program asks for it.
+    Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DBUS_SESSION_BUS_ADDRESS=" + Quoted(address_) +
+            " /usr/bin/dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"
+            " >/dev/null",
+        status);
+    if (status != 0) {
+        whyNot = "the session bus has no accessibility bus (at-spi2-core)";
+        ::kill(daemon_, SIGTERM);
+        daemon_ = -1;
+    }
+}
+
+AccessibilityBus::~AccessibilityBus()
+{
+    // The accessibility bus and its registry end with the session bus.
+    if (daemon_ > 0)
+        ::kill(daemon_, SIGTERM);
+}
+
+std::map<std::string, std::string> AccessibilityBus::Environment() const
+{
+    return {{"DBUS_SESSION_BUS_ADDRESS", address_},
+            {"XDG_RUNTIME_DIR", runtime_.path().string()},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+}
+
+std::optional<std::vector<std::string>> AccessibilityBus::ListRows(pid_t pid, std::string& whyNot) const
+{
+    int status = 0;
+    const std::string output =
+        Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DISPLAY=" + Quoted(display_) +
+                " DBUS_SESSION_BUS_ADDRESS=" + Quoted(address_) + " /usr/bin/python3 " +
+                Quoted((runtime_.path() / "list_rows.py").string()) + " " + std::to_string(pid) + " 2>&1",
+            status);
+    if (status != 0) {
+        whyNot = output;
+        return std::nullopt;
+    }
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = output.find('\0', start);
+        if (end == std::string::npos) {
+            whyNot = "unexpected output: " + output;
+            return std::nullopt;
+        }
+        rows.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+}  // namespace vesparo::testing
