@@ -24,17 +24,15 @@ void Handler(int signalNumber)
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
-    if (pipeEnds[0] < 0) {
-        if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error("cannot make the pipe for termination signals");
-        struct sigaction action = {};
-        action.sa_handler = Handler;
-        // Restarted, so that no system call of a refresh fails half way with EINTR.
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaction(signalNumber, &action, nullptr);
-    }
+    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make the pipe for termination signals");
+    struct sigaction action = {};
+    action.sa_handler = Handler;
+    // Restarted, so that no system call of a refresh fails half way with EINTR.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signalNumber, &action, nullptr);
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }

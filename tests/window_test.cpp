@@ -373,6 +373,8 @@ TEST_F(WindowTest, TerminationSignalsCloseTheWindowOnceTheCycleHasFinished)
         EXPECT_TRUE(form.Timer1->isActive());        // and it ended as cycles end, timer running again
         cycles = 0;
     }
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signalNumber, SIG_DFL);   // the test program can be stopped again
 }
 
 TEST(ListBoxModelRows, OnlyTheAddressLineIsSplit)
