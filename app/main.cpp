@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/termination_signals.h"
 #include "app/vesparo_application.h"
+#include "app/wayland_setup.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     char fallbackName[] = "vesparo";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    PrepareForWayland();
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 

@@ -67,11 +67,13 @@ protected:
             GTEST_SKIP() << whyNot;
     }
 
-    std::map<std::string, std::string> OnDisplay(std::map<std::string, std::string> more = {}) const
+    using Environment = std::map<std::string, std::optional<std::string>>;
+    Environment OnDisplay(const std::map<std::string, std::string>& more = {}) const
     {
-        more["QT_QPA_PLATFORM"] = "xcb";
-        more["DISPLAY"] = display->name();
-        return more;
+        Environment environment(more.begin(), more.end());
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        environment["DISPLAY"] = display->name();
+        return environment;
     }
 
     std::string X(const std::string& command, int* status = nullptr) const

@@ -6,6 +6,7 @@ packages="cmake g++ make pkgconf git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
+    qt6-wayland weston
     clang libclang-rt-14-dev"
 
 if [ "$(id -u)" -eq 0 ]; then
