@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -87,12 +88,14 @@ AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyN
         return variables.substr(start, variables.find('\'', start) - start);
     };
     address_ = value("DBUS_SESSION_BUS_ADDRESS");
-    const std::string pid = variables.substr(variables.find("DBUS_SESSION_BUS_PID=") + 21);
-    if (status != 0 || address_.empty() || std::atoi(pid.c_str()) <= 0) {
-        whyNot = "dbus-launch did not start a session bus";
+    constexpr std::string_view kPid = "DBUS_SESSION_BUS_PID=";
+    const std::size_t pid = variables.find(kPid);
+    if (status != 0 || address_.empty() || pid == std::string::npos ||
+        std::atoi(variables.c_str() + pid + kPid.size()) <= 0) {
+        whyNot = "dbus-launch did not start a session bus: " + variables;
         return;
     }
-    daemon_ = std::atoi(pid.c_str());
+    daemon_ = std::atoi(variables.c_str() + pid + kPid.size());
     // Starts the accessibility bus now, before any program asks for it.
     Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DBUS_SESSION_BUS_ADDRESS=" + Quoted(address_) +
             " /usr/bin/dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"
