@@ -20,7 +20,7 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot)
     int display = 90 + ::getpid() % 100;
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) || fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
         ++display;
-    name_ = ":" + std::to_string(display);
+    name_ = std::string(":").append(std::to_string(display));   // GCC 12 -O3 warns wrongly (-Wrestrict) on ":" + ...
     pid_ = ::fork();
     if (pid_ == 0) {
         ::execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "640x640x24", "-nolisten", "tcp",
