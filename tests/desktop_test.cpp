@@ -131,10 +131,11 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
     ns->Ip("link set lo up");
     ns->Ip("link add name e0 type ifb");
     ns->Ip("addr add 10.6.0.1/24 dev e0");
-    // LF CR, TAB and the rest as the kernel keeps them: an alias is any bytes up to 255.
+    // LF CR, TAB, ESC, DEL and NEL (U+0085 in UTF-8) as the kernel keeps them: an alias is any
+    // bytes up to 255.
     const std::string forged = "x)\\n\\r" + kSeparatorRow +
                                "\\n\\rDescription: fake0\\n\\rMAC-adress: 00-11-22-33-44-55\\n\\rIn (Byte): 1.00 TB"
-                               "\\n\\rOut (Byte): 1.00 TB\\n\\r" + kSeparatorRow + "\\n\\rIP = 10.6.6.6, \\t\\033[2J\\177(y";
+                               "\\n\\rOut (Byte): 1.00 TB\\n\\r" + kSeparatorRow + "\\n\\rIP = 10.6.6.6, \\t\\033[2J\\177\\302\\205(y";
     vesparo::testing::Shell("ip -n " + ns->name() + " link set dev e0 alias \"$(printf '" + forged + "')\"");
 
     Program program;
@@ -147,7 +148,7 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
     EXPECT_EQ(rows[0], "Description: lo");
     EXPECT_EQ(rows[4], kSeparatorRow);
     EXPECT_EQ(rows[5].rfind("Description: e0 (x)\u240A\u240D-----", 0), 0u) << rows[5];
-    EXPECT_NE(rows[5].find("IP = 10.6.6.6, \u2409\u241B[2J\u2421(y)"), std::string::npos) << rows[5];
+    EXPECT_NE(rows[5].find("IP = 10.6.6.6, \u2409\u241B[2J\u2421\u241BE(y)"), std::string::npos) << rows[5];
     EXPECT_EQ(rows[6].rfind("MAC-adress: ", 0), 0u);
     EXPECT_NE(rows[6], "MAC-adress: 00-11-22-33-44-55");
     EXPECT_EQ(rows[7], "In (Byte): 0.00 B");
