@@ -14,8 +14,8 @@ class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayLis
     Q_OBJECT
 
 public:
-    // `characterSet` is the one the lines' bytes are in (see EnvironmentCharacterSet).
-    explicit ListBoxModel(QObject* parent = nullptr, const std::string& characterSet = EnvironmentCharacterSet());
+    // `characterSet` is the one the lines' bytes are in (see LocaleCharacterSet).
+    explicit ListBoxModel(QObject* parent = nullptr, const std::string& characterSet = LocaleCharacterSet());
 
     // DisplayList
     void Clear() override;

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <clocale>
 #include <langinfo.h>
-#include <locale.h>
 
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+std::string keptCharacterSet;
 
 bool IsUtf8(const std::string& characterSet)
 {
@@ -23,14 +24,15 @@ bool IsPlainAscii(const std::string& characterSet)
 
 }  // namespace
 
-std::string EnvironmentCharacterSet()
+void KeepLocaleCharacterSet()
 {
-    const locale_t environment = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (environment == static_cast<locale_t>(nullptr))
-        return "ANSI_X3.4-1968";   // a locale that does not exist leaves the C locale in force
-    std::string characterSet = ::nl_langinfo_l(CODESET, environment);
-    ::freelocale(environment);
-    return characterSet;
+    std::setlocale(LC_ALL, "");
+    keptCharacterSet = ::nl_langinfo(CODESET);
+}
+
+std::string LocaleCharacterSet()
+{
+    return keptCharacterSet.empty() ? std::string(::nl_langinfo(CODESET)) : keptCharacterSet;
 }
 
 LocaleDecoder::LocaleDecoder(const std::string& characterSet)

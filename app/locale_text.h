@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
-// The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG). Read afresh
-// each time: Qt replaces the process's LC_CTYPE with a UTF-8 one when the application object
-// starts, after which nl_langinfo(CODESET) no longer tells.
-std::string EnvironmentCharacterSet();
+// Sets the locale the environment names (LC_ALL, LC_CTYPE, LANG), as Qt is about to, and keeps
+// its character set for LocaleCharacterSet. Call it before the application object exists: Qt
+// then replaces LC_CTYPE with a UTF-8 one, after which nl_langinfo(CODESET) no longer tells.
+void KeepLocaleCharacterSet();
+// The character set kept at start, or the process's current one when none was kept.
+std::string LocaleCharacterSet();
 
 class LocaleDecoder {
 public:

@@ -1,5 +1,6 @@
 // Vesparo: a live view of the machine's network interfaces.
 
+#include "app/locale_text.h"
 #include "app/main_window.h"
 #include "app/termination_signals.h"
 #include "app/vesparo_application.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     char fallbackName[] = "vesparo";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    KeepLocaleCharacterSet();
     PrepareForWayland();
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/locale_text.h"
 #include "app/main_window.h"
 #include "app/termination_signals.h"
 #include "app/vesparo_application.h"
@@ -429,6 +430,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    KeepLocaleCharacterSet();
     VesparoApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

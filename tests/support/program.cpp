@@ -55,7 +55,13 @@ Program::~Program() { Stop(); }
 void Program::Start(const std::map<std::string, std::optional<std::string>>& environment,
                     const std::vector<std::string>& arguments)
 {
-    std::map<std::string, std::string> variables = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
+    // In a sanitizer build: leaks of the libraries below the program are left out (the
+    // suppressions match the allocating library anywhere in its stack, so the stacks are full).
+    std::map<std::string, std::string> variables = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"LC_ALL", "C"},
+        {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + BinDirectory() + "/lsan-suppressions.txt"}};
     for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
             variables[name] = value;
