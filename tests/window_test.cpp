@@ -95,7 +95,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowTest, LayoutCaptionsFlagsAndTabOrder)
+TEST_F(WindowTest, LayoutCaptionsFlagsAndIcon)
 {
     FakeTable::Instance().Set({});
     TForm1 form(Sources());
