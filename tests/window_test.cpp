@@ -16,13 +16,13 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 
 #include "app/locale_text.h"
 #include "app/main_window.h"
 #include "app/termination_signals.h"
 #include "app/vesparo_application.h"
 #include "monitor/status_file.h"
+#include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_table.h"
 
 using namespace vesparo;
@@ -63,15 +63,16 @@ protected:
     CycleSources Sources()
     {
         CycleSources sources;
-        sources.libraryPath = FakeTable::Instance().path();
+        sources.table = LibraryInterfaceTable(FakeTable::Instance().path());
         sources.queryAddresses = [] { return std::vector<std::string>{"192.0.2.5", "127.0.0.1"}; };
-        sources.writeStatus = [this](const DisplayList& list, std::size_t interfaces) {
+        sources.writeStatus = [this](const DisplayList& list, std::size_t interfaces) -> std::optional<std::string> {
             ++cycles;
             statusContent = StatusFileContent(list, interfaces);
             if (duringWrite)
                 duringWrite();
             if (!statusError.empty())
-                throw std::runtime_error(statusError);
+                return statusError;
+            return std::nullopt;
         };
         sources.separators = {".", ","};
         return sources;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what building, testing and benchmarking Vesparo need on Debian 12.
+# Installs what building, testing, benchmarking and packaging Vesparo need on Debian 12.
 set -eu
 
 packages="cmake g++ make pkgconf git
@@ -8,7 +8,8 @@ packages="cmake g++ make pkgconf git
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston
     x11-utils dbus-x11 at-spi2-core python3-pyatspi locales
-    clang libclang-rt-14-dev"
+    clang libclang-rt-14-dev
+    dpkg-dev file appstream desktop-file-utils"
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
