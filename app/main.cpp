@@ -22,7 +22,8 @@ int main(int argc, char** argv)
 
     TerminationSignals terminations;
     TForm1 Form1;
-    QObject::connect(&terminations, &TerminationSignals::received, &Form1, &QWidget::close);
+    // As closing the window, and an error box open over it as well.
+    QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
     Form1.show();
     return application.exec();
 }

@@ -173,7 +173,7 @@ void TForm1::Timer1Timer()
             break;
         case vesparo::CycleEnd::StatusFileFailed:
             static_cast<VesparoApplication*>(QCoreApplication::instance())
-                ->ReportError(QString::fromLocal8Bit(outcome.message));
+                ->ReportError(outcome.message);
             break;
         }
     });

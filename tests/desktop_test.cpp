@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "tests/support/accessibility_bus.h"
@@ -50,6 +54,53 @@ std::function<bool(const std::optional<std::string>&)> Is(const std::string& exp
 {
     return [expected](const std::optional<std::string>& s) { return s && *s == expected; };
 }
+
+// Makes the fr_FR.ISO-8859-1 locale in `folder` (for LOCPATH); false with the reason when it cannot.
+bool MakeLatin1Locale(const fs::path& folder, std::string& whyNot)
+{
+    if (!fs::exists("/usr/bin/localedef")) {
+        whyNot = "localedef is not installed, so no Latin-1 locale can be made";
+        return false;
+    }
+    int made = 0;
+    const std::string said = Output("localedef -i fr_FR -f ISO-8859-1 " + (folder / "fr_FR.ISO-8859-1").string() + " 2>&1", &made);
+    if (made != 0)
+        whyNot = "cannot make the fr_FR.ISO-8859-1 locale (the locales package has its sources): " + said;
+    return made == 0;
+}
+
+std::string Latin1ToUtf8(const std::string& latin1)
+{
+    std::string utf8;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | byte >> 6));
+            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+// A folder made read-only for as long as this lives.
+class ReadOnly {
+public:
+    explicit ReadOnly(const fs::path& folder) : folder_(folder)
+    {
+        made_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnly() { ::umount2(folder_.c_str(), MNT_DETACH); }
+    ReadOnly(const ReadOnly&) = delete;
+    ReadOnly& operator=(const ReadOnly&) = delete;
+    bool made() const { return made_; }
+
+private:
+    fs::path folder_;
+    bool made_ = false;
+};
 
 class OnScreen : public ::testing::Test {
 protected:
@@ -163,14 +214,10 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
 
 TEST_F(ReadOnScreen, Latin1LocaleShowsItsSeparatorAsTheSpaceItIs)
 {
-    if (!fs::exists("/usr/bin/localedef"))
-        GTEST_SKIP() << "localedef is not installed, so no Latin-1 locale can be made";
     vesparo::testing::TempDir locales;
-    int made = 0;
-    const std::string said =
-        Output("localedef -i fr_FR -f ISO-8859-1 " + (locales.path() / "fr_FR.ISO-8859-1").string() + " 2>&1", &made);
-    if (made != 0)
-        GTEST_SKIP() << "cannot make the fr_FR.ISO-8859-1 locale (the locales package has its sources): " << said;
+    std::string whyNot;
+    if (!MakeLatin1Locale(locales.path(), whyNot))
+        GTEST_SKIP() << whyNot;
 
     vesparo::testing::MakeVethPair(*ns);
     vesparo::testing::Shell("ip -n " + ns->name() + " link set dev va alias \"$(printf 'caf\\351')\"");   // é in Latin-1
@@ -200,6 +247,58 @@ TEST_F(ReadOnScreen, Latin1LocaleShowsItsSeparatorAsTheSpaceItIs)
     EXPECT_EQ(rows[vb + 2], "In (Byte): 1\u00A0" "000,00 B");
     EXPECT_EQ(rows[2], "In (Byte): 0,00 B");
     EXPECT_EQ(program.OwnStderr(), "");
+}
+
+TEST_F(ReadOnScreen, ErrorBoxSaysWhatStandardErrorSaysInTheLocalesSet)
+{
+    vesparo::testing::TempDir locales;
+    std::string whyNot;
+    if (!MakeLatin1Locale(locales.path(), whyNot))
+        GTEST_SKIP() << whyNot;
+    Program program;
+    const ReadOnly readOnly(program.workingDirectory());
+    ASSERT_TRUE(readOnly.made());
+    auto environment = OnDisplay(bus->Environment());
+    environment["LOCPATH"] = locales.path().string();
+    environment["LC_ALL"] = "fr_FR.ISO-8859-1";
+    program.Start(environment);
+
+    std::string why;
+    const auto texts = bus->ErrorBoxTexts(program.pid(), why);
+    ASSERT_TRUE(texts.has_value()) << why << program.Stderr();
+    // Standard error has the system's words as the locale writes them ("Système de fichiers
+    // accessible en lecture seulement", with libc's French messages); the box shows them decoded.
+    const std::string said = program.OwnStderr();
+    const std::string prefix = "vesparo: Cannot write \"Status.lx\": create: ";
+    ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+    const std::string message = Latin1ToUtf8(said.substr(9, said.size() - 10));
+    EXPECT_NE(std::find(texts->begin(), texts->end(), message), texts->end())
+        << message << " in " << ::testing::PrintToString(*texts);
+    for (const std::string& text : *texts)
+        EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << text;
+}
+
+TEST_F(OnScreen, ASignalEndsTheProgramWithItsErrorBoxOpen)
+{
+    Program program;
+    fs::create_directory(program.statusFile());   // Status.lx cannot be replaced
+    program.Start(OnDisplay());
+    auto windows = [&] {
+        const std::string found = X("xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " 2>/dev/null");
+        return std::count(found.begin(), found.end(), '\n');
+    };
+    for (int i = 0; i < 100 && windows() < 2; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(windows(), 2) << "the window and its error box; " << program.Stderr();
+
+    ::kill(program.pid(), SIGTERM);
+    const auto status = program.WaitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "still running with its error box open";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(program.workingDirectory()))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Status.lx"});
 }
 
 TEST_F(OnScreen, KeyboardStartsOnTheListAndReturnOrEnterClicksReset)

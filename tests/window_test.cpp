@@ -359,7 +359,7 @@ TEST_F(WindowTest, TerminationSignalsCloseTheWindowOnceTheCycleHasFinished)
         FakeTable::Instance().Set(Rows(2));
         TerminationSignals terminations;
         TForm1 form(Sources());
-        QObject::connect(&terminations, &TerminationSignals::received, &form, &QWidget::close);
+        QObject::connect(&terminations, &TerminationSignals::received, qApp, &QApplication::closeAllWindows);   // as the program does
         form.show();
         // Sent while the status file is written: the cycle finishes, then the window closes.
         bool visibleAfterSignal = false;

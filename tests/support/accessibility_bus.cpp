@@ -14,10 +14,12 @@ namespace vesparo::testing {
 
 namespace {
 
-// Prints the names of the list's rows, each followed by a zero byte.
-constexpr const char* kListRowsScript = R"(
+// Waits for the list (or the error box) in the window of process argv[1] and prints the
+// texts of its rows (or of its labels), each followed by a zero byte.
+constexpr const char* kReadScript = R"(
 import sys, time, pyatspi
-pid = int(sys.argv[1])
+pid, what = int(sys.argv[1]), sys.argv[2]
+role = {"list": pyatspi.ROLE_LIST, "alert": pyatspi.ROLE_ALERT}[what]
 def find(accessible, role, depth=0):
     if accessible is None or depth > 12:
         return None
@@ -28,18 +30,25 @@ def find(accessible, role, depth=0):
         if found is not None:
             return found
     return None
+def labels(accessible, depth=0):
+    if accessible is None or depth > 12:
+        return []
+    own = [accessible.name] if accessible.getRole() == pyatspi.ROLE_LABEL else []
+    return own + [t for i in range(accessible.childCount) for t in labels(accessible.getChildAtIndex(i), depth + 1)]
 deadline = time.time() + 10
 while True:
     apps = [a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == pid]
-    found = find(apps[0], pyatspi.ROLE_LIST) if apps else None
-    if found is not None and found.childCount > 0:
-        break
+    found = find(apps[0], role) if apps else None
+    if found is not None:
+        texts = [found.getChildAtIndex(i).name for i in range(found.childCount)] if what == "list" else labels(found)
+        if texts:
+            break
     if time.time() > deadline:
-        sys.exit("no list with rows on the accessibility bus for process %d" % pid)
+        sys.exit("no %s with texts on the accessibility bus for process %d" % (what, pid))
     time.sleep(0.1)
 out = sys.stdout.buffer
-for i in range(found.childCount):
-    out.write(found.getChildAtIndex(i).name.encode("utf-8") + b"\0")
+for text in texts:
+    out.write(text.encode("utf-8") + b"\0")
 )";
 
 std::string Run(const std::string& command, int& status)
@@ -75,7 +84,7 @@ AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyN
         return;
     }
     ::chmod(runtime_.path().c_str(), 0700);
-    std::ofstream(runtime_.path() / "list_rows.py") << kListRowsScript;
+    std::ofstream(runtime_.path() / "read.py") << kReadScript;
 
     const std::string variables = Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DISPLAY=" + Quoted(display) +
                                           " /usr/bin/dbus-launch --sh-syntax",
@@ -124,11 +133,21 @@ std::map<std::string, std::string> AccessibilityBus::Environment() const
 
 std::optional<std::vector<std::string>> AccessibilityBus::ListRows(pid_t pid, std::string& whyNot) const
 {
+    return Read(pid, "list", whyNot);
+}
+
+std::optional<std::vector<std::string>> AccessibilityBus::ErrorBoxTexts(pid_t pid, std::string& whyNot) const
+{
+    return Read(pid, "alert", whyNot);
+}
+
+std::optional<std::vector<std::string>> AccessibilityBus::Read(pid_t pid, const char* what, std::string& whyNot) const
+{
     int status = 0;
     const std::string output =
         Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DISPLAY=" + Quoted(display_) +
                 " DBUS_SESSION_BUS_ADDRESS=" + Quoted(address_) + " /usr/bin/python3 " +
-                Quoted((runtime_.path() / "list_rows.py").string()) + " " + std::to_string(pid) + " 2>&1",
+                Quoted((runtime_.path() / "read.py").string()) + " " + std::to_string(pid) + " " + what + " 2>&1",
             status);
     if (status != 0) {
         whyNot = output;

@@ -1,6 +1,6 @@
 #pragma once
 // A private session bus with its accessibility bus, through which the test reads the real
-// window's list as a screen reader would: one text per row the list shows.
+// window as a screen reader would: one text per row the list shows, the error box's texts.
 
 #include <map>
 #include <optional>
@@ -28,8 +28,12 @@ public:
 
     // The rows of the list in the window of process `pid`, or nullopt with `whyNot`.
     std::optional<std::vector<std::string>> ListRows(pid_t pid, std::string& whyNot) const;
+    // The texts of its error box, once one is open.
+    std::optional<std::vector<std::string>> ErrorBoxTexts(pid_t pid, std::string& whyNot) const;
 
 private:
+    std::optional<std::vector<std::string>> Read(pid_t pid, const char* what, std::string& whyNot) const;
+
     TempDir runtime_;   // XDG_RUNTIME_DIR: the accessibility bus's socket is made there
     std::string display_;
     std::string address_;
