@@ -72,8 +72,11 @@ void ListBoxModel::LinesToRows(const std::vector<std::string>& lines, std::vecto
 QString ListBoxModel::RowText(const std::string& row) const
 {
     const QString decoded = decoder_.Decode(row);
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    if (std::none_of(decoded.cbegin(), decoded.cend(), isControl))
+        return decoded;   // the usual row, kept as it is
     QString text;
-    text.reserve(decoded.size());
+    text.reserve(decoded.size() + 8);
     for (const QChar c : decoded) {
         const char16_t u = c.unicode();
         if (u < 0x20)
