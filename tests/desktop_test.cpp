@@ -291,7 +291,7 @@ TEST_F(OnScreen, ASignalEndsTheProgramWithItsErrorBoxOpen)
         std::this_thread::sleep_for(50ms);
     ASSERT_EQ(windows(), 2) << "the window and its error box; " << program.Stderr();
 
-    ::kill(program.pid(), SIGTERM);
+    ASSERT_TRUE(program.Signal(SIGTERM));
     const auto status = program.WaitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "still running with its error box open";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

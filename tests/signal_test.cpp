@@ -61,28 +61,29 @@ Faults SignalAtTheTemporary(int signalNumber)
     }
     program.Start();
 
-    bool sent = false;
+    bool seen = false;
     alignas(inotify_event) char buffer[4096];
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!sent && std::chrono::steady_clock::now() < deadline) {
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
         pollfd ready{watch, POLLIN, 0};
         if (::poll(&ready, 1, 100) <= 0)
             continue;
         const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n && !sent;) {
+        for (ssize_t at = 0; at < n && !seen;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             if (event->len > 0 && std::strncmp(event->name, ".Status.lx.", 11) == 0) {
-                ::kill(program.pid(), signalNumber);
-                sent = true;
+                seen = true;
+                if (!program.Signal(signalNumber))
+                    faults.exit = "ended before the signal: " + program.Stderr();
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     ::close(watch);
-    if (!sent) {
+    if (!seen)
         faults.exit = "no temporary status file appeared: " + program.Stderr();
+    if (!faults.exit.empty())
         return faults;
-    }
 
     const auto status = program.WaitForExit(10s);
     if (!status)

@@ -7,7 +7,7 @@ packages="cmake g++ make pkgconf git
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston
-    x11-utils dbus-x11 at-spi2-core python3-pyatspi locales
+    x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi locales
     clang libclang-rt-14-dev
     dpkg-dev file appstream desktop-file-utils"
 

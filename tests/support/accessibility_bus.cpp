@@ -1,12 +1,15 @@
 #include "tests/support/accessibility_bus.h"
 
 #include <array>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,7 +76,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyNot) : display_(display)
 {
     int status = 0;
-    for (const char* tool : {"/usr/bin/dbus-launch", "/usr/bin/dbus-send", "/usr/bin/python3"})
+    for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/bin/python3"})
         if (!fs::exists(tool)) {
             whyNot = std::string(tool) + " is not installed";
             return;
@@ -86,25 +89,48 @@ AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyN
     ::chmod(runtime_.path().c_str(), 0700);
     std::ofstream(runtime_.path() / "read.py") << kReadScript;
 
-    const std::string variables = Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DISPLAY=" + Quoted(display) +
-                                          " /usr/bin/dbus-launch --sh-syntax",
-                                      status);
-    auto value = [&](const std::string& name) -> std::string {
-        const std::size_t at = variables.find(name + "='");
-        if (at == std::string::npos)
-            return {};
-        const std::size_t start = at + name.size() + 2;
-        return variables.substr(start, variables.find('\'', start) - start);
-    };
-    address_ = value("DBUS_SESSION_BUS_ADDRESS");
-    constexpr std::string_view kPid = "DBUS_SESSION_BUS_PID=";
-    const std::size_t pid = variables.find(kPid);
-    if (status != 0 || address_.empty() || pid == std::string::npos ||
-        std::atoi(variables.c_str() + pid + kPid.size()) <= 0) {
-        whyNot = "dbus-launch did not start a session bus: " + variables;
+    // The bus hands its environment to the services it starts: the accessibility bus makes its
+    // socket in this XDG_RUNTIME_DIR and serves this display.
+    std::vector<std::string> entries;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*variable, "DISPLAY=", 8) != 0)
+            entries.emplace_back(*variable);
+    entries.push_back("XDG_RUNTIME_DIR=" + runtime_.path().string());
+    entries.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int address[2];
+    if (::pipe2(address, O_CLOEXEC) != 0) {
+        whyNot = "pipe failed";
         return;
     }
-    daemon_ = std::atoi(variables.c_str() + pid + kPid.size());
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        ::dup2(address[1], 3);   // without close-on-exec: where the bus prints its address
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address=3"), nullptr};
+        ::execve("/usr/bin/dbus-daemon", argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(address[1]);
+    daemon_ = ChildProcess(forked);
+    std::string line;
+    pollfd ready{address[0], POLLIN, 0};
+    for (char c = 0; line.find('\n') == std::string::npos && ::poll(&ready, 1, 5000) > 0 && ::read(address[0], &c, 1) == 1;)
+        line.push_back(c);
+    ::close(address[0]);
+    address_ = line.substr(0, line.find('\n'));
+    if (!daemon_.held() || address_.empty()) {
+        whyNot = "dbus-daemon did not start a session bus";
+        daemon_.End();
+        return;
+    }
     // Starts the accessibility bus now, before any program asks for it.
     Run("env XDG_RUNTIME_DIR=" + Quoted(runtime_.path()) + " DBUS_SESSION_BUS_ADDRESS=" + Quoted(address_) +
             " /usr/bin/dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"
@@ -112,17 +138,11 @@ AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyN
         status);
     if (status != 0) {
         whyNot = "the session bus has no accessibility bus (at-spi2-core)";
-        ::kill(daemon_, SIGTERM);
-        daemon_ = -1;
+        daemon_.End();
     }
 }
 
-AccessibilityBus::~AccessibilityBus()
-{
-    // The accessibility bus and its registry end with the session bus.
-    if (daemon_ > 0)
-        ::kill(daemon_, SIGTERM);
-}
+AccessibilityBus::~AccessibilityBus() = default;   // the accessibility bus and its registry end with the session bus
 
 std::map<std::string, std::string> AccessibilityBus::Environment() const
 {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vesparo::testing {
@@ -21,7 +22,7 @@ public:
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
-    bool running() const { return daemon_ > 0; }
+    bool running() const { return daemon_.held(); }
 
     // What a program needs in its environment to be seen on the bus.
     std::map<std::string, std::string> Environment() const;
@@ -37,7 +38,7 @@ private:
     TempDir runtime_;   // XDG_RUNTIME_DIR: the accessibility bus's socket is made there
     std::string display_;
     std::string address_;
-    pid_t daemon_ = -1;
+    ChildProcess daemon_;   // the session bus, ended before its folder goes
 };
 
 }  // namespace vesparo::testing
