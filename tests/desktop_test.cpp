@@ -365,7 +365,11 @@ TEST_F(OnScreen, QtOptionsOnTheCommandLineChangeNothing)
         Seen seen;
         Program program;
         program.Start(OnDisplay(), arguments);
-        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s.has_value(); })) << program.Stderr();
+        if (!program.WaitForStatus([](auto& s) { return s.has_value(); })) {
+            const auto ended = program.WaitForExit(std::chrono::milliseconds(0));
+            ADD_FAILURE() << "no status file; " << (ended ? "ended with wait status " + std::to_string(*ended) : "running")
+                          << "; " << program.Stderr();
+        }
         const std::string window = WindowOf(program.pid());
         if (window.empty())
             return seen;

@@ -113,6 +113,7 @@ AccessibilityBus::AccessibilityBus(const std::string& display, std::string& whyN
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
+        ::dup2(null, 2);   // its notes on activations and limits are not the test's
         char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
                         const_cast<char*>("--nofork"), const_cast<char*>("--print-address=3"), nullptr};
         ::execve("/usr/bin/dbus-daemon", argv, envp.data());

@@ -59,7 +59,11 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
         {"QT_QPA_PLATFORM", "offscreen"},
         {"LC_ALL", "C"},
         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + BinDirectory() + "/lsan-suppressions.txt"}};
+        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + BinDirectory() + "/lsan-suppressions.txt"},
+        // No session bus unless the test brings one: left unset, libdbus would start a bus of its
+        // own for the display (dbus-launch --autolaunch), which outlives the program, is found
+        // again by any later program on a display of the same number, and holds up the server.
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
             variables[name] = value;
