@@ -89,7 +89,7 @@ TEST(WindowsStatusFileInNamespace, TheWindowsProgramWritesTheLinuxProgramsBytes)
         std::this_thread::sleep_for(100ms);
         written = ReadFile(work.path() / "Status.lx");
     }
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written, expected) << wine.StartedOutput();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(ReadFile(work.path() / "Status.lx"), expected);
 }

@@ -30,4 +30,16 @@ mkdir -p "$prefix"
     fi
 ) 9>"$prefix.lock"
 
-exec wine "$@"
+# The loader of the program's own bitness. Debian's `wine` is the 32-bit one, which passes a
+# 64-bit program on to the other through a detour that now and then fails ("ShellExecuteEx
+# failed") when many start at once. The PE header's machine field tells them apart; the 64-bit
+# loader is `wine64` where that is on the path, else the one Debian's `wine` script names.
+loader=wine
+header=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || header=""
+if [ -n "$header" ] && [ "$(od -An -tx2 -j$((header + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')" = 8664 ]; then
+    wine64=$(command -v wine64 || sed -n 's/^wine64=//p' "$(command -v wine)" | head -n 1)
+    if [ -n "$wine64" ] && [ -x "$wine64" ]; then
+        loader=$wine64
+    fi
+fi
+exec "$loader" "$@"

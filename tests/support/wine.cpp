@@ -59,6 +59,14 @@ void WineInNamespace::Start(const std::filesystem::path& program, const std::fil
                                " 2>&1 </dev/null &"));
 }
 
+std::string WineInNamespace::StartedOutput() const
+{
+    std::ifstream in(output_.path() / "started.log", std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
 std::string WineInNamespace::Run(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
                                  const std::string& arguments) const
 {

@@ -30,6 +30,8 @@ public:
     // ends the prefix's server. `environment` is put before the command ("DISPLAY=:93", say).
     void Start(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
                const std::string& environment = "") const;
+    // What the started program and Wine have written to its standard output and error so far.
+    std::string StartedOutput() const;
 
 private:
     std::string Command(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
