@@ -1,0 +1,68 @@
+// The separators of the process's locale, from locales the test builds itself.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "text/byte_count.h"
+#include "text/number_separators.h"
+
+using namespace vesparo;
+
+namespace {
+
+// Compiles a locale whose LC_NUMERIC has the given separators (in localedef's <Uxxxx> form) into
+// `folder`; false when localedef is not there.
+bool MakeLocale(const std::filesystem::path& folder, const std::string& name, const std::string& decimal,
+                const std::string& thousands)
+{
+    const std::filesystem::path source = folder / (name + ".def");
+    std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"" << decimal << "\"\nthousands_sep \"" << thousands
+                          << "\"\ngrouping 3\nEND LC_NUMERIC\n";
+    // -c: the other categories are left out on purpose; localedef then exits 1 with the locale made.
+    const std::string command = "localedef -c -i '" + source.string() + "' -f UTF-8 '" +
+                                (folder / (name + ".UTF-8")).string() + "' >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    return std::filesystem::exists(folder / (name + ".UTF-8") / "LC_NUMERIC");
+}
+
+}  // namespace
+
+TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
+{
+    vesparo::testing::TempDir folder;
+    const struct {
+        const char* name;
+        const char* decimal;
+        const char* thousands;
+        NumberSeparators expected;
+    } cases[] = {
+        {"narrow", "<U002C>", "<U202F>", {",", "\u202F"}},
+        {"feed", "<U002C>", "<U000A>", {",", ","}},
+        {"cr", "<U000D>", "<U002E>", {".", "."}},
+        {"tab", "<U002C>", "<U0009>", {",", ","}},
+        {"del", "<U007F>", "<U0020>", {".", " "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!MakeLocale(folder.path(), c.name, c.decimal, c.thousands))
+            GTEST_SKIP() << "localedef cannot make a locale here";
+    }
+    ::setenv("LOCPATH", folder.path().c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, (std::string(c.name) + ".UTF-8").c_str()), nullptr);
+        const NumberSeparators separators = CurrentNumberSeparators();
+        EXPECT_EQ(separators.decimal, c.expected.decimal);
+        EXPECT_EQ(separators.thousands, c.expected.thousands);
+        std::string text;
+        FormatByteCount(1023, separators, text);
+        EXPECT_EQ(text.find_first_of("\r\n\t\x7f"), std::string::npos) << text;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+}
