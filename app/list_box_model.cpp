@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "text/address_line.h"
+
 ListBoxModel::ListBoxModel(QObject* parent, const std::string& characterSet)
     : QAbstractListModel(parent), decoder_(characterSet)
 {
@@ -53,20 +55,8 @@ void ListBoxModel::LinesToRows(const std::vector<std::string>& lines, std::vecto
         return;
     rows.insert(rows.end(), lines.begin(), lines.end() - 1);
 
-    constexpr std::string_view kBreak = "\n\r";
-    const std::string& addressLine = lines.back();
-    const std::size_t first = rows.size();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = addressLine.find(kBreak, start);
-        if (end == std::string::npos) {
-            if (start < addressLine.size() || rows.size() == first)
-                rows.emplace_back(addressLine, start);
-            return;
-        }
-        rows.emplace_back(addressLine, start, end - start);
-        start = end + kBreak.size();
-    }
+    for (const std::string_view piece : vesparo::AddressLineRows(lines.back()))
+        rows.emplace_back(piece);
 }
 
 QString ListBoxModel::RowText(const std::string& row) const

@@ -167,3 +167,21 @@ TEST(FormatAddressLine, EveryEntryKeptLoopbackShownAsLocalhost)
     for (const auto& c : cases)
         EXPECT_EQ(FormatAddressLine(c.addresses), c.line);
 }
+
+TEST(AddressLineRows, OneRowPerAddressAndOnlyAtLineFeedCarriageReturn)
+{
+    using Rows = std::vector<std::string_view>;
+    const struct {
+        std::string_view line;
+        Rows rows;
+    } cases[] = {
+        {"", {""}},
+        {"IP = 192.0.2.5, \n\r", {"IP = 192.0.2.5, "}},
+        {"IP = \"localhost\", \n\rIP = 10.0.0.2, \n\r", {"IP = \"localhost\", ", "IP = 10.0.0.2, "}},
+        {"a\n\rb", {"a", "b"}},
+        {"a\r\nb\nc\rd", {"a\r\nb\nc\rd"}},   // only LF CR ends a row
+        {"\n\r\n\r", {"", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressLineRows(c.line), c.rows) << c.line;
+}

@@ -14,4 +14,9 @@ inline constexpr std::string_view kAddressSeparator = ", \n\r";
 // "localhost" in double quotes. An empty list gives an empty line.
 std::string FormatAddressLine(const std::vector<std::string>& addresses);
 
+// The address line as a window shows it, one row per address: the pieces between its LF CR
+// pairs. A trailing empty piece is dropped unless it is the only one, so an empty line is one
+// empty row.
+std::vector<std::string_view> AddressLineRows(std::string_view line);
+
 }  // namespace vesparo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/address_line.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {
@@ -42,19 +43,8 @@ void ListBox::EndUpdate()
 
 void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
 {
-    constexpr std::string_view kBreak = "\n\r";
-    const std::size_t first = rows.size();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = line.find(kBreak, start);
-        if (end == std::string_view::npos) {
-            if (start < line.size() || rows.size() == first)
-                rows.push_back(RowText(line.substr(start)));
-            return;
-        }
-        rows.push_back(RowText(line.substr(start, end - start)));
-        start = end + kBreak.size();
-    }
+    for (const std::string_view piece : AddressLineRows(line))
+        rows.push_back(RowText(piece));
 }
 
 std::wstring ListBox::RowText(std::string_view line)
