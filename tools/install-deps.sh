@@ -6,7 +6,8 @@ packages="cmake g++ make pkgconf git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
-    clang libclang-rt-14-dev"
+    clang libclang-rt-14-dev
+    linux-perf ifstat bmon nload btop python3"
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
