@@ -174,6 +174,9 @@ def measure(args):
 
     start = time.monotonic()
     pump(start + args.warm)
+    if perf.poll() is not None:
+        print("failed")
+        return 1
     program = (children(perf.pid) or [0])[0]
     io_before = io_counters(program)
     control(b"enable")

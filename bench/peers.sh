@@ -4,7 +4,7 @@
 # quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
 # with Vesparo's share of each peer, and Vesparo's disk writes per minute on the tree's own disk.
 #
-#   bench/peers.sh          about 12 minutes; needs a built build/bin/vesparo
+#   bench/peers.sh          about 11 minutes; needs a built build/bin/vesparo
 #
 # VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3) and VESPARO_PEERS_SECONDS (6,
 # the measured part of each run, after 1.5 s to settle) pick other amounts.
