@@ -2,10 +2,12 @@
 
 #include "app/main_window.h"
 #include "app/vesparo_application.h"
+#include "app/wayland_setup.h"
 
 int main(int argc, char** argv)
 {
     ExitCleanlyIfNoDisplay();
+    PrepareForWayland();
     VesparoApplication application(argc, argv);
     RestoreDefaultMessages();
 

@@ -69,9 +69,8 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
 
     setTabOrder(ListBox1, Button6);
 
-    cycle_ = std::make_unique<vesparo::RefreshCycle>(
-        *model_, static_cast<vesparo::RefreshTimer&>(*this), static_cast<vesparo::WindowCloser&>(*this),
-        baseline_, std::cerr, std::move(sources));
+    cycle_ = std::make_unique<vesparo::RefreshCycle>(*model_, static_cast<vesparo::RefreshTimer&>(*this), baseline_,
+                                                     std::move(sources));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kRefreshIntervalMs);
@@ -88,7 +87,24 @@ void TForm1::FormCreate() {}
 
 void TForm1::Timer1Timer()
 {
-    RunGuarded([this] { cycle_->Run(); });
+    RunGuarded([this] {
+        const vesparo::CycleOutcome outcome = cycle_->Run();
+        switch (outcome.end) {
+        case vesparo::CycleEnd::Refreshed:
+            break;
+        case vesparo::CycleEnd::NoLibrary:
+            std::cerr << "vesparo: " << outcome.message << std::endl;
+            break;
+        case vesparo::CycleEnd::NoFunction:
+            std::cerr << "vesparo: " << outcome.message << std::endl;
+            close();
+            break;
+        case vesparo::CycleEnd::StatusFileFailed:
+            static_cast<VesparoApplication*>(QCoreApplication::instance())
+                ->ReportError(QString::fromLocal8Bit(outcome.message));
+            break;
+        }
+    });
 }
 
 void TForm1::Button6Click()
@@ -99,5 +115,3 @@ void TForm1::Button6Click()
 void TForm1::Stop() { Timer1->stop(); }
 
 void TForm1::Start() { Timer1->start(); }
-
-void TForm1::CloseWindow() { close(); }

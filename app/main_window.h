@@ -3,7 +3,6 @@
 // drives the refresh cycle. Every behaviour of the window is set up here.
 
 #include <QWidget>
-#include <iosfwd>
 #include <memory>
 
 #include "app/list_box_model.h"
@@ -15,7 +14,7 @@ class QListView;
 class QPushButton;
 class QTimer;
 
-class TForm1 final : public QWidget, private vesparo::RefreshTimer, private vesparo::WindowCloser {
+class TForm1 final : public QWidget, private vesparo::RefreshTimer {
     Q_OBJECT
 
 public:
@@ -40,10 +39,9 @@ public slots:
 private:
     void FormCreate();
 
-    // RefreshTimer, WindowCloser
+    // RefreshTimer
     void Stop() override;
     void Start() override;
-    void CloseWindow() override;
 
     ListBoxModel* model_ = nullptr;
     vesparo::BaselineState baseline_;

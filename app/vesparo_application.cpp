@@ -43,6 +43,12 @@ namespace {
 
 std::string firstStartupWarning;
 
+bool Unset(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value == nullptr || *value == '\0';
+}
+
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg) {
@@ -57,8 +63,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
-    const char* display = std::getenv("DISPLAY");
-    if ((display == nullptr || *display == '\0') && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
         reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::fprintf(stderr, "vesparo: cannot open a display: %s\n", reason.c_str());
     std::fflush(stderr);

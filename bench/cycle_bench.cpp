@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -20,10 +19,11 @@
 #include "app/main_window.h"
 #include "bench/floor.h"
 #include "monitor/interface_block.h"
+#include "monitor/linux/status_file_at.h"
 #include "monitor/refresh_cycle.h"
-#include "monitor/status_file.h"
-#include "netquery/interface_table.h"
+#include "netquery/linux/iftable_loader.h"
 #include "netquery/local_addresses.h"
+#include "tests/support/line_list.h"
 #include "tests/support/netns.h"
 #include "text/address_line.h"
 
@@ -37,9 +37,6 @@ std::string Library() { return InterfaceTableLibraryPath(); }
 struct StillTimer final : RefreshTimer {
     void Stop() override {}
     void Start() override {}
-};
-struct NoWindow final : WindowCloser {
-    void CloseWindow() override {}
 };
 
 // A directory on tmpfs for the status file.
@@ -62,15 +59,31 @@ struct StatusDirectory {
 };
 
 // The texts of one cycle from rows read once.
-void BuildTexts(const std::vector<MIB_IFROW>& rows, const std::vector<std::string>& addresses, LineList& list)
+void BuildTexts(std::span<const InterfaceRow> rows, const std::vector<std::string>& addresses, LineList& list)
 {
     const NumberSeparators separators;
     BaselineState baseline;
     BlockTexts texts;
     list.Clear();
-    for (const MIB_IFROW& row : rows)
+    for (const InterfaceRow& row : rows)
         AddInterfaceBlock(list, row, baseline, separators, texts);
     list.Add(FormatAddressLine(addresses));
+}
+
+// The rows of one read, valid while the table lives.
+std::span<const InterfaceRow> ReadOnce(InterfaceTable& table)
+{
+    if (table.Open().outcome != OpenOutcome::Bound)
+        std::abort();
+    const std::span<const InterfaceRow> rows = table.Read();
+    table.Close();
+    return rows;
+}
+
+// The cycle's own stand-in for the status file: the same writer, in the benchmark's directory.
+auto StatusWriter(int fd)
+{
+    return [fd](const DisplayList& list, std::size_t rows) { return WriteStatusFileAt(fd, list, rows); };
 }
 
 void RegisterFor(const std::string& n, StatusDirectory& status)
@@ -88,22 +101,21 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
             benchmark::DoNotOptimize(bench::KernelFloor(true));
     });
     add("2a GetIfTable", [](State& s) {
-        void* handle = ::dlopen(Library().c_str(), RTLD_NOW | RTLD_NODELETE);
-        auto get = reinterpret_cast<GetIfTableFunction>(::dlsym(handle, "GetIfTable"));
+        IfTableLibrary library;
+        library.Open(Library());
+        const GetIfTableFunction get = library.getIfTable();
         std::vector<std::uint64_t> buffer(IfTableSize(20000) / 8);
         for (auto _ : s) {
             auto size = static_cast<std::uint32_t>(buffer.size() * 8);
             benchmark::DoNotOptimize(get(reinterpret_cast<MIB_IFTABLE*>(buffer.data()), &size, 0));
         }
-        ::dlclose(handle);
     });
     add("2b open+read+close", [](State& s) {
-        TableBuffer buffer;
-        const std::string path = Library();
+        const std::unique_ptr<InterfaceTable> table = LibraryInterfaceTable(Library());
         for (auto _ : s) {
-            OpenResult opened = OpenInterfaceTable(path);
-            benchmark::DoNotOptimize(ReadInterfaceTable(opened.binding, buffer).size());
-            CloseInterfaceTable(opened.binding);
+            table->Open();
+            benchmark::DoNotOptimize(table->Read().size());
+            table->Close();
         }
     });
     add("3 addresses", [](State& s) {
@@ -111,11 +123,8 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
             benchmark::DoNotOptimize(QueryLocalAddresses().size());
     });
     add("4 texts", [](State& s) {
-        OpenResult opened = OpenInterfaceTable(Library());
-        TableBuffer buffer;
-        const auto span = ReadInterfaceTable(opened.binding, buffer);
-        const std::vector<MIB_IFROW> rows(span.begin(), span.end());
-        CloseInterfaceTable(opened.binding);
+        const std::unique_ptr<InterfaceTable> table = LibraryInterfaceTable(Library());
+        const std::span<const InterfaceRow> rows = ReadOnce(*table);
         const std::vector<std::string> addresses = QueryLocalAddresses();
         LineList list;
         for (auto _ : s) {
@@ -124,33 +133,34 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
         }
     });
     add("5 status file", [&status](State& s) {
-        OpenResult opened = OpenInterfaceTable(Library());
-        TableBuffer buffer;
-        const auto span = ReadInterfaceTable(opened.binding, buffer);
-        const std::vector<MIB_IFROW> rows(span.begin(), span.end());
-        CloseInterfaceTable(opened.binding);
+        const std::unique_ptr<InterfaceTable> table = LibraryInterfaceTable(Library());
+        const std::span<const InterfaceRow> rows = ReadOnce(*table);
         LineList list;
         BuildTexts(rows, {}, list);
-        for (auto _ : s)
-            WriteStatusFileAt(status.fd, list, rows.size());
+        for (auto _ : s) {
+            if (WriteStatusFileAt(status.fd, list, rows.size())) {
+                s.SkipWithError("the status file cannot be written");
+                break;
+            }
+        }
     });
     add("6 cycle", [&status](State& s) {
         LineList list;
         StillTimer timer;
-        NoWindow window;
         BaselineState baseline;
-        std::ostringstream diagnostics;
         CycleSources sources;
-        const int fd = status.fd;
-        sources.writeStatus = [fd](const DisplayList& l, std::size_t rows) { WriteStatusFileAt(fd, l, rows); };
-        RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
-        for (auto _ : s)
-            cycle.Run();
+        sources.writeStatus = StatusWriter(status.fd);
+        RefreshCycle cycle(list, timer, baseline, std::move(sources));
+        for (auto _ : s) {
+            if (cycle.Run().end != CycleEnd::Refreshed) {
+                s.SkipWithError("the cycle did not refresh");
+                break;
+            }
+        }
     });
     add("7 cycle+window", [&status](State& s) {
         CycleSources sources;
-        const int fd = status.fd;
-        sources.writeStatus = [fd](const DisplayList& l, std::size_t rows) { WriteStatusFileAt(fd, l, rows); };
+        sources.writeStatus = StatusWriter(status.fd);
         TForm1 form(std::move(sources));
         form.show();
         form.Timer1->stop();

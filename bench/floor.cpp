@@ -42,6 +42,13 @@ bool Request(int fd, std::uint16_t type, unsigned char family, std::uint32_t seq
 }
 
 // Reads one dump's reply, handing each data message to `f`.
+// NLMSG_OK, without its comparison of the signed length with the unsigned message length.
+bool MessageFits(const nlmsghdr* h, int left)
+{
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) &&
+           h->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 template <typename F>
 void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
 {
@@ -50,7 +57,7 @@ void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
         if (n <= 0)
             return;
         int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); MessageFits(h, left); h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR)
                 return;
             f(h);

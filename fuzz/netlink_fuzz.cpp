@@ -10,7 +10,7 @@
 
 #include "iftable/link_message.h"
 #include "netlink/reply.h"
-#include "netquery/address_message.h"
+#include "netquery/linux/address_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "monitor/interface_block.h"
-#include "netquery/interface_table.h"
+#include "netquery/linux/iftable_loader.h"
+#include "tests/support/line_list.h"
 
 namespace {
 
@@ -44,16 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     input = data;
     inputSize = size;
-    vesparo::InterfaceTableBinding binding{nullptr, &HostileGetIfTable};
     vesparo::TableBuffer buffer;
-    const auto rows = vesparo::ReadInterfaceTable(binding, buffer);
+    const auto rows = vesparo::ReadIfTable(&HostileGetIfTable, buffer);
 
     vesparo::LineList list;
     vesparo::BaselineState baseline;
     baseline.ResetMode = (data[0] & 0x80) != 0;
     vesparo::BlockTexts texts;
-    for (const MIB_IFROW& row : rows)
-        vesparo::AddInterfaceBlock(list, row, baseline, {}, texts);
+    for (const MIB_IFROW& row : rows) {
+        const vesparo::InterfaceRow converted = vesparo::ToInterfaceRow(row);
+        if (converted.description.size() > MAXLEN_IFDESCR || converted.physicalAddressLength > MAXLEN_PHYSADDR)
+            __builtin_trap();
+        vesparo::AddInterfaceBlock(list, converted, baseline, {}, texts);
+    }
     if (list.Count() != 5 * rows.size())
         __builtin_trap();
     return 0;

@@ -1,10 +1,9 @@
 #pragma once
-// What the refresh cycle needs of the window: the list it fills, the timer that drives it and
-// a way to close the window. The window implements them; tests use plain stand-ins.
+// What the refresh cycle needs of the window: the list it fills and the timer that drives it.
+// The window implements them; tests use plain stand-ins.
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace vesparo {
 
@@ -26,30 +25,6 @@ public:
     virtual void Stop() = 0;
     // Starts a full new interval.
     virtual void Start() = 0;
-};
-
-class WindowCloser {
-public:
-    virtual ~WindowCloser() = default;
-    virtual void CloseWindow() = 0;
-};
-
-// A display list that is only lines: for tests, benchmarks and anything without a window.
-class LineList final : public DisplayList {
-public:
-    void Clear() override { lines_.clear(); }
-    void Add(std::string line) override { lines_.push_back(std::move(line)); }
-    const std::string& Get(std::size_t index) const override { return lines_.at(index); }
-    std::size_t Count() const override { return lines_.size(); }
-    void BeginUpdate() override { ++openBatches_; }
-    void EndUpdate() override { --openBatches_; }
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    int openBatches() const { return openBatches_; }
-
-private:
-    std::vector<std::string> lines_;
-    int openBatches_ = 0;
 };
 
 }  // namespace vesparo

@@ -1,11 +1,12 @@
 #pragma once
 // The five lines that show one interface.
 
+#include <cstddef>
 #include <string>
 
-#include "iftable/iftable.h"
 #include "monitor/baseline.h"
 #include "monitor/display_list.h"
+#include "netquery/interface_table.h"
 #include "text/number_separators.h"
 
 namespace vesparo {
@@ -16,6 +17,9 @@ inline constexpr const char* kInLabel = "In (Byte): ";
 inline constexpr const char* kOutLabel = "Out (Byte): ";
 inline constexpr const char* kBlockSeparator = "-------------------------------------------------";
 inline constexpr std::size_t kLinesPerInterface = 5;
+// Where the In and Out lines sit within a block.
+inline constexpr std::size_t kInLine = 2;
+inline constexpr std::size_t kOutLine = 3;
 
 // Working texts that live for one cycle and are reused from row to row.
 struct BlockTexts {
@@ -25,7 +29,7 @@ struct BlockTexts {
 
 // Adds the row's description, hardware address, In and Out lines (after the baseline rule) and
 // the separator to `list`.
-void AddInterfaceBlock(DisplayList& list, const MIB_IFROW& row, BaselineState& baseline,
+void AddInterfaceBlock(DisplayList& list, const InterfaceRow& row, BaselineState& baseline,
                        const NumberSeparators& separators, BlockTexts& texts);
 
 }  // namespace vesparo

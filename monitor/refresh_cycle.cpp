@@ -1,7 +1,5 @@
 #include "monitor/refresh_cycle.h"
 
-#include <ostream>
-
 #include "monitor/status_file.h"
 #include "netquery/local_addresses.h"
 #include "text/address_line.h"
@@ -34,64 +32,70 @@ private:
 // Releases the library however the cycle ends.
 class BoundTable {
 public:
-    explicit BoundTable(InterfaceTableBinding binding) : binding_(binding) {}
-    ~BoundTable() { Close(); }
+    explicit BoundTable(InterfaceTable& table) : table_(table) {}
+    ~BoundTable() { table_.Close(); }
     BoundTable(const BoundTable&) = delete;
     BoundTable& operator=(const BoundTable&) = delete;
 
-    const InterfaceTableBinding& binding() const { return binding_; }
-    void Close() { CloseInterfaceTable(binding_); }
+    std::span<const InterfaceRow> Read() { return table_.Read(); }
+    void Close() { table_.Close(); }
 
 private:
-    InterfaceTableBinding binding_;
+    InterfaceTable& table_;
 };
+
+std::string NoLibraryMessage(const InterfaceTable& table, const std::string& reason)
+{
+    std::string message = "refreshing stopped: cannot load the interface table library";
+    if (!table.libraryName().empty())
+        message.append(" ").append(table.libraryName());
+    return message.append(": ").append(reason);
+}
 
 }  // namespace
 
-RefreshCycle::RefreshCycle(DisplayList& list, RefreshTimer& timer, WindowCloser& window,
-                           BaselineState& baseline, std::ostream& diagnostics, CycleSources sources)
-    : list_(list), timer_(timer), window_(window), baseline_(baseline), diagnostics_(diagnostics),
-      sources_(std::move(sources))
+RefreshCycle::RefreshCycle(DisplayList& list, RefreshTimer& timer, BaselineState& baseline, CycleSources sources)
+    : list_(list), timer_(timer), baseline_(baseline), sources_(std::move(sources))
 {
+    if (!sources_.table)
+        sources_.table = SystemInterfaceTable();
     if (!sources_.queryAddresses)
         sources_.queryAddresses = [] { return QueryLocalAddresses(); };
     if (!sources_.writeStatus)
-        sources_.writeStatus = [](const DisplayList& list, std::size_t n) { WriteStatusFile(list, n); };
+        sources_.writeStatus = [](const DisplayList& list, std::size_t n) { return WriteStatusFile(list, n); };
 }
 
-void RefreshCycle::Run()
+CycleOutcome RefreshCycle::Run()
 {
     timer_.Stop();
     UpdateBatch batch(list_);
     list_.Clear();
 
-    OpenResult opened = OpenInterfaceTable(sources_.libraryPath);
-    if (opened.outcome == OpenOutcome::LibraryMissing) {
-        diagnostics_ << "vesparo: refreshing stopped: cannot load the interface table library "
-                     << sources_.libraryPath << ": " << opened.reason << std::endl;
-        return;
-    }
-    if (opened.outcome == OpenOutcome::FunctionMissing) {
-        diagnostics_ << "vesparo: closing: the interface table library has no " << kGetIfTableSymbol
-                     << ": " << opened.reason << std::endl;
-        window_.CloseWindow();
-        return;
-    }
-    BoundTable table(opened.binding);
+    InterfaceTable& source = *sources_.table;
+    const OpenResult opened = source.Open();
+    if (opened.outcome == OpenOutcome::LibraryMissing)
+        return {CycleEnd::NoLibrary, NoLibraryMessage(source, opened.reason)};
+    if (opened.outcome == OpenOutcome::FunctionMissing)
+        return {CycleEnd::NoFunction,
+                "closing: the interface table library has no " + source.functionName() + ": " + opened.reason};
+    BoundTable table(source);
 
     // The working texts start empty in every cycle; clearing keeps their storage.
     texts_.in.clear();
     texts_.out.clear();
-    const std::span<const MIB_IFROW> rows = ReadInterfaceTable(table.binding(), buffer_);
-    for (const MIB_IFROW& row : rows)
+    const std::span<const InterfaceRow> rows = table.Read();
+    for (const InterfaceRow& row : rows)
         AddInterfaceBlock(list_, row, baseline_, sources_.separators, texts_);
 
     list_.Add(FormatAddressLine(sources_.queryAddresses()));
-    sources_.writeStatus(list_, rows.size());
+    std::optional<std::string> statusFailed = sources_.writeStatus(list_, rows.size());
 
     batch.End();
     table.Close();
+    if (statusFailed)
+        return {CycleEnd::StatusFileFailed, std::move(*statusFailed)};
     timer_.Start();
+    return {};
 }
 
 }  // namespace vesparo

@@ -1,8 +1,10 @@
 #pragma once
 // One refresh of the display list from the interface table and the local addresses.
 
+#include <cstddef>
 #include <functional>
-#include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,34 +16,41 @@
 
 namespace vesparo {
 
-// What the cycle works with besides the window. The defaults are the real ones; tests
+// What the cycle works with besides the window. Left empty, each is the real one; tests
 // replace any of them.
 struct CycleSources {
-    std::string libraryPath = InterfaceTableLibraryPath();
-    std::function<std::vector<std::string>()> queryAddresses;        // default: QueryLocalAddresses
-    std::function<void(const DisplayList&, std::size_t)> writeStatus; // default: WriteStatusFile
+    std::unique_ptr<InterfaceTable> table;                       // default: SystemInterfaceTable()
+    std::function<std::vector<std::string>()> queryAddresses;    // default: QueryLocalAddresses
+    // Replaces the status file; the reason when that fails. Default: WriteStatusFile.
+    std::function<std::optional<std::string>(const DisplayList&, std::size_t)> writeStatus;
     NumberSeparators separators = CurrentNumberSeparators();
+};
+
+enum class CycleEnd {
+    Refreshed,          // the timer runs again
+    NoLibrary,          // refreshing stops; the message is for standard error
+    NoFunction,         // the window is to be closed; the message is for standard error
+    StatusFileFailed,   // refreshing stops; the message is for the error box
+};
+
+struct CycleOutcome {
+    CycleEnd end = CycleEnd::Refreshed;
+    std::string message;   // one line without its line end; empty when Refreshed
 };
 
 class RefreshCycle {
 public:
-    RefreshCycle(DisplayList& list, RefreshTimer& timer, WindowCloser& window, BaselineState& baseline,
-                 std::ostream& diagnostics, CycleSources sources = {});
+    RefreshCycle(DisplayList& list, RefreshTimer& timer, BaselineState& baseline, CycleSources sources = {});
 
-    // Rebuilds the list. Afterwards the timer runs again, except when the library cannot be
-    // loaded (refreshing stops, with one line on `diagnostics`), when it lacks GetIfTable (the
-    // window is closed) or when the status file cannot be written (the error propagates). The
-    // list's update batch is closed on every way out.
-    void Run();
+    // Rebuilds the list. The timer runs again only when the outcome is Refreshed; the list's
+    // update batch is closed and the library released on every way out.
+    [[nodiscard]] CycleOutcome Run();
 
 private:
     DisplayList& list_;
     RefreshTimer& timer_;
-    WindowCloser& window_;
     BaselineState& baseline_;
-    std::ostream& diagnostics_;
     CycleSources sources_;
-    TableBuffer buffer_;
     BlockTexts texts_;
 };
 

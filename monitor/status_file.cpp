@@ -1,99 +1,17 @@
 #include "monitor/status_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
-
 #include "monitor/interface_block.h"
 
 namespace vesparo {
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, int error)
-{
-    throw StatusFileError(std::string("Cannot write \"") + kStatusFileName + "\": " + what + ": " +
-                          std::strerror(error));
-}
-
-// Creates a new file beside the status file, under a name nobody else holds.
-int CreateTemporary(int directoryFd, std::string& name)
-{
-    static std::mt19937_64 random{std::random_device{}()};
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = std::string(".") + kStatusFileName + ".";
-        for (int i = 0; i < 8; ++i)
-            name.push_back(kLetters[random() % (sizeof(kLetters) - 1)]);
-        const int fd = ::openat(directoryFd, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool WriteAll(int fd, const std::string& content)
-{
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string StatusFileContent(const DisplayList& list, std::size_t interfaces)
 {
     std::string content;
     for (std::size_t i = 0; i < interfaces; ++i) {
-        content.append(list.Get(kLinesPerInterface * i + 2)).append("\r\n");
-        content.append(list.Get(kLinesPerInterface * i + 3)).append("\r\n");
+        content.append(list.Get(kLinesPerInterface * i + kInLine)).append("\r\n");
+        content.append(list.Get(kLinesPerInterface * i + kOutLine)).append("\r\n");
     }
     return content;
-}
-
-void WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t interfaces)
-{
-    const std::string content = StatusFileContent(list, interfaces);
-    std::string temporary;
-    const int fd = CreateTemporary(directoryFd, temporary);
-    if (fd < 0)
-        Fail("create", errno);
-
-    const char* failed = nullptr;
-    int error = 0;
-    if (!WriteAll(fd, content)) {
-        failed = "write";
-        error = errno;
-    }
-    if (::close(fd) != 0 && failed == nullptr) {
-        failed = "close";
-        error = errno;
-    }
-    if (failed == nullptr && ::renameat(directoryFd, temporary.c_str(), directoryFd, kStatusFileName) != 0) {
-        failed = "replace";
-        error = errno;
-    }
-    if (failed != nullptr) {
-        ::unlinkat(directoryFd, temporary.c_str(), 0);
-        Fail(failed, error);
-    }
-}
-
-void WriteStatusFile(const DisplayList& list, std::size_t interfaces)
-{
-    WriteStatusFileAt(AT_FDCWD, list, interfaces);
 }
 
 }  // namespace vesparo

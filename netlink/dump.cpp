@@ -38,7 +38,8 @@ private:
 constexpr std::size_t kInitialBuffer = 64 * 1024;
 constexpr std::size_t kLargestBuffer = 16 * 1024 * 1024;
 
-// Kept from one dump to the next on the same thread, so a steady refresh allocates nothing.
+// Kept from one dump to the next on the same thread, so a steady refresh needs no new receive
+// buffer.
 std::vector<unsigned char>& ReceiveBuffer()
 {
     thread_local std::vector<unsigned char> buffer(kInitialBuffer);

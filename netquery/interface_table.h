@@ -1,65 +1,48 @@
 #pragma once
-// Binding the interface-table library for one refresh cycle and reading its table.
+// The interface table as the refresh cycle sees it, whatever library the system provides it in.
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
-
-#include "iftable/iftable.h"
+#include <string_view>
 
 namespace vesparo {
 
-inline constexpr const char* kInterfaceTableLibrary = "libvesparo-iftable.so";
-inline constexpr const char* kGetIfTableSymbol = "GetIfTable";
-
-using GetIfTableFunction = decltype(&GetIfTable);
-
-struct InterfaceTableBinding {
-    void* handle = nullptr;
-    GetIfTableFunction getIfTable = nullptr;
+struct InterfaceRow {
+    std::uint32_t index = 0;                  // the system's interface index; baselines key on it
+    std::string_view description;             // at most 256 bytes
+    std::uint32_t physicalAddressLength = 0;  // valid bytes of physicalAddress, 0 to 8
+    std::array<std::uint8_t, 8> physicalAddress{};
+    std::uint64_t inOctets = 0;
+    std::uint64_t outOctets = 0;
 };
 
-enum class OpenOutcome { LibraryMissing, FunctionMissing, Bound };
+enum class OpenOutcome { Bound, LibraryMissing, FunctionMissing };
 
 struct OpenResult {
     OpenOutcome outcome = OpenOutcome::LibraryMissing;
-    InterfaceTableBinding binding;   // set when Bound
-    std::string reason;              // the loader's message when not Bound
+    std::string reason;   // the loader's words when not Bound
 };
 
-// The library beside the executable: the only place it is ever loaded from.
-std::string InterfaceTableLibraryPath();
-
-// Loads the library at `libraryPath`, which must be absolute, and looks GetIfTable up. When
-// the function is missing the library is released again before returning.
-OpenResult OpenInterfaceTable(const std::string& libraryPath);
-
-void CloseInterfaceTable(InterfaceTableBinding& binding);
-
-// Storage for the table, kept from one cycle to the next so that a steady table costs no
-// allocation. Its first size is enough for 1,531 rows; it grows to what the library asks for.
-class TableBuffer {
+// The interface-table library, bound for one refresh cycle at a time.
+class InterfaceTable {
 public:
-    static constexpr std::size_t kInitialBytes = 441'184;
-    // A library that asks for more than this is not believed.
-    static constexpr std::size_t kMaxBytes = 64u << 20;
-
-    TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)) {}
-
-    MIB_IFTABLE* table() { return reinterpret_cast<MIB_IFTABLE*>(words_.data()); }
-    std::size_t bytes() const { return words_.size() * sizeof(std::uint64_t); }
-    void Grow(std::size_t bytes) { words_.resize((bytes + 7) / sizeof(std::uint64_t)); }
-
-private:
-    std::vector<std::uint64_t> words_;   // 64-bit words keep the rows' counters aligned
+    virtual ~InterfaceTable() = default;
+    // For messages: the library's name, and the table function it must export.
+    virtual const std::string& libraryName() const = 0;
+    virtual const std::string& functionName() const = 0;
+    // Loads the library and looks the table function up; nothing stays loaded unless Bound.
+    virtual OpenResult Open() = 0;
+    // The rows in the table's own order, valid until the next Read or Close; empty when the
+    // read fails or nothing is bound.
+    virtual std::span<const InterfaceRow> Read() = 0;
+    // Releases the library; harmless when nothing is bound.
+    virtual void Close() = 0;
 };
 
-// Calls GetIfTable, enlarging the buffer and trying again a few times when the table does
-// not fit. The rows returned lie within the buffer whatever the library claims; empty when
-// the read fails.
-std::span<const MIB_IFROW> ReadInterfaceTable(const InterfaceTableBinding& binding,
-                                              TableBuffer& buffer);
+// The system's own table, from the library this platform's program always uses.
+std::unique_ptr<InterfaceTable> SystemInterfaceTable();
 
 }  // namespace vesparo

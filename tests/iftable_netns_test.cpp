@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "netquery/interface_table.h"
+#include "netquery/linux/iftable_loader.h"
 #include "netquery/local_addresses.h"
 #include "tests/support/fake_table.h"
 #include "tests/support/netns.h"
@@ -32,13 +32,12 @@ std::string Description(const MIB_IFROW& row)
 // The table as the program reads it, copied out of the buffer.
 std::vector<MIB_IFROW> ReadTable()
 {
-    OpenResult opened = OpenInterfaceTable(RealLibrary());
+    IfTableLibrary library;
+    const OpenResult opened = library.Open(RealLibrary());
     EXPECT_EQ(opened.outcome, OpenOutcome::Bound) << opened.reason;
     TableBuffer buffer;
-    const auto rows = ReadInterfaceTable(opened.binding, buffer);
-    std::vector<MIB_IFROW> copy(rows.begin(), rows.end());
-    CloseInterfaceTable(opened.binding);
-    return copy;
+    const auto rows = ReadIfTable(library.getIfTable(), buffer);
+    return std::vector<MIB_IFROW>(rows.begin(), rows.end());
 }
 
 const MIB_IFROW& Row(const std::vector<MIB_IFROW>& rows, const std::string& link)
@@ -150,12 +149,11 @@ TEST(InterfaceTableInNamespace, EveryOneOfThousandsOfLinksIsListed)
     std::vector<std::uint64_t> storage(1000 / 8);
     auto* small = reinterpret_cast<MIB_IFTABLE*>(storage.data());
     std::uint32_t size = 1000;
-    OpenResult opened = OpenInterfaceTable(RealLibrary());
-    ASSERT_EQ(opened.outcome, OpenOutcome::Bound);
-    EXPECT_EQ(opened.binding.getIfTable(small, &size, 0), ERROR_INSUFFICIENT_BUFFER);
+    IfTableLibrary library;
+    ASSERT_EQ(library.Open(RealLibrary()).outcome, OpenOutcome::Bound);
+    EXPECT_EQ(library.getIfTable()(small, &size, 0), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, IfTableSize(kLinks + 1));
     size = 0;
-    EXPECT_EQ(opened.binding.getIfTable(nullptr, &size, 0), ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(opened.binding.getIfTable(small, nullptr, 0), ERROR_INVALID_PARAMETER);
-    CloseInterfaceTable(opened.binding);
+    EXPECT_EQ(library.getIfTable()(nullptr, &size, 0), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(library.getIfTable()(small, nullptr, 0), ERROR_INVALID_PARAMETER);
 }

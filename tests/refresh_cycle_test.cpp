@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
-#include <stdexcept>
 
 #include "monitor/refresh_cycle.h"
+#include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_table.h"
+#include "tests/support/line_list.h"
 
 using namespace vesparo;
 using vesparo::testing::FakeTable;
@@ -22,41 +22,35 @@ struct FakeTimer final : RefreshTimer {
     int starts = 0;
 };
 
-struct FakeWindow final : WindowCloser {
-    void CloseWindow() override { closed = true; }
-    bool closed = false;
-};
-
 // One cycle's world: the fake library, a fixed address list and a status file kept in memory.
 class RefreshCycleTest : public ::testing::Test {
 protected:
     CycleSources Sources(std::string libraryPath)
     {
         CycleSources sources;
-        sources.libraryPath = std::move(libraryPath);
+        sources.table = LibraryInterfaceTable(std::move(libraryPath));
         sources.queryAddresses = [this] { return addresses; };
-        sources.writeStatus = [this](const DisplayList& written, std::size_t n) {
+        sources.writeStatus = [this](const DisplayList& written, std::size_t n) -> std::optional<std::string> {
             EXPECT_EQ(written.Count(), 5 * n + 1);
             statusRows = n;
             ++statusWrites;
             if (failStatus)
-                throw std::runtime_error("disk full");
+                return "disk full";
+            return std::nullopt;
         };
         sources.separators = {".", ","};
         return sources;
     }
 
-    void RunCycle(const std::string& libraryPath = FakeTable::Instance().path())
+    CycleOutcome RunCycle(const std::string& libraryPath = FakeTable::Instance().path())
     {
-        RefreshCycle cycle(list, timer, window, baseline, diagnostics, Sources(libraryPath));
-        cycle.Run();
+        RefreshCycle cycle(list, timer, baseline, Sources(libraryPath));
+        return cycle.Run();
     }
 
     LineList list;
     FakeTimer timer;
-    FakeWindow window;
     BaselineState baseline;
-    std::ostringstream diagnostics;
     std::vector<std::string> addresses{"192.0.2.5"};
     std::size_t statusRows = 99;
     int statusWrites = 0;
@@ -69,7 +63,7 @@ TEST_F(RefreshCycleTest, NoRowsGiveOnlyTheAddressLine)
 {
     FakeTable::Instance().Set({});
     list.Add("left over");
-    RunCycle();
+    EXPECT_EQ(RunCycle().end, CycleEnd::Refreshed);
     EXPECT_EQ(list.lines(), std::vector<std::string>{"IP = 192.0.2.5, \n\r"});
     EXPECT_EQ(statusRows, 0u);
     EXPECT_TRUE(timer.running);
@@ -98,21 +92,19 @@ TEST(RefreshCycleOrder, StepsRunInTheirOrder)
         void Stop() override { log.push_back("stop"); }
         void Start() override { log.push_back("start"); }
     } timer(log);
-    struct NoWindow final : WindowCloser {
-        void CloseWindow() override {}
-    } window;
-
     FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)});
     CycleSources sources;
-    sources.libraryPath = FakeTable::Instance().path();
+    sources.table = LibraryInterfaceTable(FakeTable::Instance().path());
     sources.queryAddresses = [&] {
         log.push_back("addresses");
         return std::vector<std::string>{};
     };
-    sources.writeStatus = [&](const DisplayList&, std::size_t) { log.push_back("status"); };
+    sources.writeStatus = [&](const DisplayList&, std::size_t) {
+        log.push_back("status");
+        return std::optional<std::string>();
+    };
     BaselineState baseline;
-    std::ostringstream diagnostics;
-    RefreshCycle(list, timer, window, baseline, diagnostics, std::move(sources)).Run();
+    EXPECT_EQ(RefreshCycle(list, timer, baseline, std::move(sources)).Run().end, CycleEnd::Refreshed);
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "begin", "clear", "add", "add", "add", "add", "add", "addresses",
                                              "add", "status", "end", "start"}));
 }
@@ -220,41 +212,59 @@ TEST_F(RefreshCycleTest, MissingLibraryStopsRefreshingWithOneLine)
 {
     const std::string missing = vesparo::testing::BinDirectory() + "/fixtures/none/libvesparo-iftable.so";
     list.Add("left over");
-    RunCycle(missing);
+    const CycleOutcome outcome = RunCycle(missing);
+    EXPECT_EQ(outcome.end, CycleEnd::NoLibrary);
     EXPECT_TRUE(list.lines().empty());
     EXPECT_FALSE(timer.running);
     EXPECT_EQ(list.openBatches(), 0);
-    EXPECT_FALSE(window.closed);
     EXPECT_EQ(statusWrites, 0);
-    const std::string said = diagnostics.str();
-    EXPECT_NE(said.find("cannot load the interface table library " + missing), std::string::npos) << said;
+    const std::string& said = outcome.message;
+    EXPECT_EQ(said.rfind("refreshing stopped: cannot load the interface table library " + missing + ": ", 0), 0u)
+        << said;
     EXPECT_NE(said.find("No such file"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 0);   // one line: the front end ends it
 }
 
 TEST_F(RefreshCycleTest, RelativeLibraryPathIsNeverSearched)
 {
-    RunCycle("libvesparo-iftable.so");
-    EXPECT_FALSE(timer.running);
-    EXPECT_NE(diagnostics.str().find("own folder is unknown"), std::string::npos);
+    const struct {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        // The program's own folder unknown: no name to show, and no gap where it would be.
+        {"", "refreshing stopped: cannot load the interface table library: the program's own folder is unknown"},
+        {"libvesparo-iftable.so",
+         "refreshing stopped: cannot load the interface table library libvesparo-iftable.so: "
+         "the program's own folder is unknown"},
+    };
+    for (const auto& c : cases) {
+        timer.running = true;
+        const CycleOutcome outcome = RunCycle(c.path);
+        EXPECT_EQ(outcome.end, CycleEnd::NoLibrary) << c.path;
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_FALSE(timer.running) << c.path;
+    }
 }
 
 TEST_F(RefreshCycleTest, LibraryWithoutGetIfTableClosesTheWindow)
 {
-    RunCycle(FixtureLibrary("no-function"));
-    EXPECT_TRUE(window.closed);
+    const CycleOutcome outcome = RunCycle(FixtureLibrary("no-function"));
+    EXPECT_EQ(outcome.end, CycleEnd::NoFunction);
     EXPECT_FALSE(timer.running);
     EXPECT_TRUE(list.lines().empty());
     EXPECT_EQ(list.openBatches(), 0);
-    EXPECT_NE(diagnostics.str().find("has no GetIfTable: "), std::string::npos) << diagnostics.str();
-    EXPECT_NE(diagnostics.str().find("undefined symbol: GetIfTable"), std::string::npos);
+    EXPECT_EQ(outcome.message.rfind("closing: the interface table library has no GetIfTable: ", 0), 0u)
+        << outcome.message;
+    EXPECT_NE(outcome.message.find("undefined symbol: GetIfTable"), std::string::npos);
 }
 
 TEST_F(RefreshCycleTest, StatusFileFailureEndsTheCycleWithTheBatchClosed)
 {
     FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)});
     failStatus = true;
-    EXPECT_THROW(RunCycle(), std::runtime_error);
+    const CycleOutcome outcome = RunCycle();
+    EXPECT_EQ(outcome.end, CycleEnd::StatusFileFailed);
+    EXPECT_EQ(outcome.message, "disk full");
     EXPECT_EQ(list.openBatches(), 0);
     EXPECT_EQ(list.Count(), 6u);
     EXPECT_FALSE(timer.running);
@@ -264,11 +274,12 @@ TEST_F(RefreshCycleTest, RealLibraryFillsBlocksForEveryLink)
 {
     // The machine's own links: whatever they are, every one gives a five-line block.
     CycleSources sources;
-    sources.libraryPath = vesparo::testing::BinDirectory() + "/libvesparo-iftable.so";
-    sources.writeStatus = [](const DisplayList&, std::size_t) {};
-    RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
-    cycle.Run();
-    ASSERT_GE(list.Count(), 6u) << diagnostics.str();
+    sources.table = LibraryInterfaceTable(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so");
+    sources.writeStatus = [](const DisplayList&, std::size_t) { return std::optional<std::string>(); };
+    RefreshCycle cycle(list, timer, baseline, std::move(sources));
+    const CycleOutcome outcome = cycle.Run();
+    EXPECT_EQ(outcome.end, CycleEnd::Refreshed) << outcome.message;
+    ASSERT_GE(list.Count(), 6u) << outcome.message;
     EXPECT_EQ((list.Count() - 1) % 5, 0u);
     EXPECT_EQ(list.Get(0), "Description: lo");
     EXPECT_EQ(list.Get(4), "-------------------------------------------------");

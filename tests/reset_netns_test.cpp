@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "monitor/refresh_cycle.h"
+#include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_table.h"
+#include "tests/support/line_list.h"
 #include "tests/support/netns.h"
 
 using namespace vesparo;
@@ -16,10 +16,6 @@ namespace {
 struct StillTimer final : RefreshTimer {
     void Stop() override {}
     void Start() override {}
-};
-
-struct NoWindow final : WindowCloser {
-    void CloseWindow() override { ADD_FAILURE() << "window closed"; }
 };
 
 }  // namespace
@@ -35,14 +31,17 @@ TEST(ResetInNamespace, EachLinkCountsFromItsOwnZero)
     }
     LineList list;
     StillTimer timer;
-    NoWindow window;
     BaselineState baseline;
-    std::ostringstream diagnostics;
     CycleSources sources;
-    sources.libraryPath = vesparo::testing::BinDirectory() + "/libvesparo-iftable.so";
-    sources.writeStatus = [](const DisplayList&, std::size_t) {};
+    sources.table = LibraryInterfaceTable(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so");
+    sources.writeStatus = [](const DisplayList&, std::size_t) { return std::optional<std::string>(); };
     sources.separators = {".", ","};
-    RefreshCycle cycle(list, timer, window, baseline, diagnostics, std::move(sources));
+    RefreshCycle cycle(list, timer, baseline, std::move(sources));
+    // Every cycle must refresh: any other outcome fails the test with its message.
+    auto refresh = [&] {
+        const CycleOutcome outcome = cycle.Run();
+        EXPECT_EQ(outcome.end, CycleEnd::Refreshed) << outcome.message;
+    };
 
     // The In line of `link`, found by its description.
     auto in = [&](const std::string& link) {
@@ -56,25 +55,24 @@ TEST(ResetInNamespace, EachLinkCountsFromItsOwnZero)
     NetworkNamespace::SendBytes("a2", 3000);   // a1 receives 3000
     NetworkNamespace::SendBytes("b1", 5000);
     NetworkNamespace::SendBytes("b2", 200);
-    cycle.Run();
+    refresh();
     EXPECT_EQ(in("a1"), "In (Byte): 2.93 KB");
     EXPECT_EQ(in("a2"), "In (Byte): 1,000.00 B");
 
     ToggleResetMode(baseline);
-    cycle.Run();
+    refresh();
     for (const char* link : {"a1", "a2", "b1", "b2"})
         EXPECT_EQ(in(link), "In (Byte): 0.00 B") << link;
     NetworkNamespace::SendBytes("a1", 100);    // while the mode is on: follows along, still zero
-    cycle.Run();
+    refresh();
     EXPECT_EQ(in("a2"), "In (Byte): 0.00 B");
     ToggleResetMode(baseline);
 
     NetworkNamespace::SendBytes("a1", 60);
     NetworkNamespace::SendBytes("b2", 2048);
-    cycle.Run();
+    refresh();
     EXPECT_EQ(in("a1"), "In (Byte): 0.00 B");
     EXPECT_EQ(in("a2"), "In (Byte): 60.00 B");
     EXPECT_EQ(in("b1"), "In (Byte): 2.00 KB");
     EXPECT_EQ(in("b2"), "In (Byte): 0.00 B");
-    EXPECT_EQ(diagnostics.str(), "");
 }

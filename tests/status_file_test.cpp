@@ -11,7 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "monitor/status_file.h"
+#include "monitor/linux/status_file_at.h"
+#include "tests/support/line_list.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vesparo;
@@ -55,17 +56,15 @@ std::vector<std::string> Others(const fs::path& dir, std::initializer_list<std::
     return others;
 }
 
-void Write(const TempDir& dir, const DisplayList& list, std::size_t n)
+// The failure's reason, if any.
+std::optional<std::string> Write(const TempDir& dir, const DisplayList& list, std::size_t n)
 {
     const int fd = ::open(dir.path().c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    try {
-        WriteStatusFileAt(fd, list, n);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    if (fd < 0)
+        return std::string("cannot open the directory: ") + std::strerror(errno);
+    std::optional<std::string> failed = WriteStatusFileAt(fd, list, n);
     ::close(fd);
+    return failed;
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ TEST(StatusFile, HoldsInAndOutLinesOfEveryBlockWithCrLf)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        Write(dir, Blocks(c.blocks, c.out), c.blocks);
+        EXPECT_EQ(Write(dir, Blocks(c.blocks, c.out), c.blocks), std::nullopt);
         EXPECT_EQ(Read(dir.path() / "Status.lx"), c.content) << c.blocks;
         EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
     }
@@ -97,12 +96,12 @@ TEST(StatusFile, ReplacesTheOldFileAndALinkWithoutFollowingIt)
     std::ofstream(target) << "keep me";
     fs::create_symlink(target, dir.path() / "Status.lx");
 
-    Write(dir, Blocks(1), 1);
+    EXPECT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
     EXPECT_EQ(Read(target), "keep me");
     EXPECT_FALSE(fs::is_symlink(dir.path() / "Status.lx"));
     EXPECT_EQ(Read(dir.path() / "Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.00 KB\r\n");
 
-    Write(dir, Blocks(0), 0);
+    EXPECT_EQ(Write(dir, Blocks(0), 0), std::nullopt);
     EXPECT_EQ(Read(dir.path() / "Status.lx"), "");
     EXPECT_EQ(Others(dir.path(), {"Status.lx", "precious"}), std::vector<std::string>{});
 }
@@ -111,12 +110,7 @@ TEST(StatusFile, DirectoryInItsPlaceFailsNamingTheFile)
 {
     TempDir dir;
     fs::create_directory(dir.path() / "Status.lx");
-    try {
-        Write(dir, Blocks(1), 1);
-        FAIL() << "no error";
-    } catch (const StatusFileError& error) {
-        EXPECT_STREQ(error.what(), "Cannot write \"Status.lx\": replace: Is a directory");
-    }
+    EXPECT_EQ(Write(dir, Blocks(1), 1), "Cannot write \"Status.lx\": replace: Is a directory");
     EXPECT_TRUE(fs::is_directory(dir.path() / "Status.lx"));
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
 }
@@ -124,7 +118,7 @@ TEST(StatusFile, DirectoryInItsPlaceFailsNamingTheFile)
 TEST(StatusFile, FullFileSystemKeepsThePreviousFileWhole)
 {
     TempDir dir;
-    Write(dir, Blocks(1), 1);
+    ASSERT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
     const std::string before = Read(dir.path() / "Status.lx");
 
     // A file-size limit fails the write as a full disk would (EFBIG instead of ENOSPC).
@@ -134,12 +128,7 @@ TEST(StatusFile, FullFileSystemKeepsThePreviousFileWhole)
     tiny.rlim_cur = 16;
     ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    std::string message;
-    try {
-        Write(dir, Blocks(3), 3);
-    } catch (const StatusFileError& error) {
-        message = error.what();
-    }
+    const std::optional<std::string> message = Write(dir, Blocks(3), 3);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, SIG_DFL);
 
@@ -155,14 +144,9 @@ TEST(StatusFile, SmallTmpfsThatFillsUp)
     TempDir dir;
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=8k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    Write(dir, Blocks(1), 1);
+    ASSERT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
     const std::string before = Read(dir.path() / "Status.lx");
-    std::string message;
-    try {
-        Write(dir, Blocks(400), 400);   // about 17 KB
-    } catch (const StatusFileError& error) {
-        message = error.what();
-    }
+    const std::optional<std::string> message = Write(dir, Blocks(400), 400);   // about 17 KB
     EXPECT_EQ(message, "Cannot write \"Status.lx\": write: No space left on device");
     EXPECT_EQ(Read(dir.path() / "Status.lx"), before);
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
@@ -185,12 +169,7 @@ TEST(StatusFile, UnwritableDirectoryFailsAtCreate)
     if (!readOnly)
         GTEST_SKIP() << "cannot make a read-only directory: " << std::strerror(errno);
     const int fd = ::open((dir.path() / "ro").c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-    std::string message;
-    try {
-        WriteStatusFileAt(fd, Blocks(1), 1);
-    } catch (const StatusFileError& error) {
-        message = error.what();
-    }
+    const std::string message = WriteStatusFileAt(fd, Blocks(1), 1).value_or("no error");
     ::close(fd);
     EXPECT_NE(message.find("Cannot write \"Status.lx\": create: "), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir.path() / "ro"));

@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 
 #include "app/main_window.h"
 #include "app/vesparo_application.h"
+#include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_table.h"
 
 using namespace vesparo;
@@ -58,12 +58,13 @@ protected:
     CycleSources Sources()
     {
         CycleSources sources;
-        sources.libraryPath = FakeTable::Instance().path();
+        sources.table = LibraryInterfaceTable(FakeTable::Instance().path());
         sources.queryAddresses = [] { return std::vector<std::string>{"192.0.2.5", "127.0.0.1"}; };
-        sources.writeStatus = [this](const DisplayList&, std::size_t) {
+        sources.writeStatus = [this](const DisplayList&, std::size_t) -> std::optional<std::string> {
             ++cycles;
             if (!statusError.empty())
-                throw std::runtime_error(statusError);
+                return statusError;
+            return std::nullopt;
         };
         sources.separators = {".", ","};
         return sources;

@@ -4,7 +4,7 @@
 
 namespace vesparo {
 
-std::string FormatHardwareAddress(const std::uint8_t (&address)[kMaxHardwareAddressLength],
+std::string FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLength> address,
                                   std::uint32_t length)
 {
     if (length == 0)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
 #include <stdexcept>
 
 namespace vesparo::testing {
@@ -33,11 +32,11 @@ FakeTable& FakeTable::Instance()
 
 FakeTable::FakeTable() : path_(FixtureLibrary("fake"))
 {
-    void* handle = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (handle == nullptr)
-        throw std::runtime_error(::dlerror());
-    set_ = reinterpret_cast<decltype(set_)>(::dlsym(handle, "FakeIfTableSet"));
-    calls_ = reinterpret_cast<decltype(calls_)>(::dlsym(handle, "FakeIfTableCalls"));
+    const OpenResult opened = library_.Open(path_);
+    if (opened.outcome != OpenOutcome::Bound)
+        throw std::runtime_error(opened.reason);
+    set_ = reinterpret_cast<decltype(set_)>(library_.Symbol("FakeIfTableSet"));
+    calls_ = reinterpret_cast<decltype(calls_)>(library_.Symbol("FakeIfTableCalls"));
     if (set_ == nullptr || calls_ == nullptr)
         throw std::runtime_error("fake interface table library lacks its controls");
 }

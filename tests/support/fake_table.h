@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_iftable_api.h"
 
 namespace vesparo::testing {
@@ -19,8 +20,8 @@ inline std::string BinDirectory() { return VESPARO_BIN_DIR; }
 MIB_IFROW MakeRow(std::uint32_t index, std::string_view description,
                   std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out);
 
-// The fake library, loaded once and kept resident so that the cycle's own loads of the same
-// path see the table set here.
+// The fake library, held loaded for the whole test program so that the cycle's own loads of
+// the same path see the table set here.
 class FakeTable {
 public:
     static FakeTable& Instance();
@@ -32,6 +33,7 @@ public:
 private:
     FakeTable();
     std::string path_;
+    IfTableLibrary library_;
     decltype(&FakeIfTableSet) set_ = nullptr;
     decltype(&FakeIfTableCalls) calls_ = nullptr;
 };

@@ -45,14 +45,18 @@ Program::Program(const std::string& library)
 
 Program::~Program() { Stop(); }
 
-void Program::Start(const std::map<std::string, std::string>& environment)
+void Program::Start(const std::map<std::string, std::optional<std::string>>& environment)
 {
     std::map<std::string, std::string> variables = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
     for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
             variables[name] = value;
-    for (const auto& [name, value] : environment)
-        variables[name] = value;
+    for (const auto& [name, value] : environment) {
+        if (value)
+            variables[name] = *value;
+        else
+            variables.erase(name);
+    }
     std::vector<std::string> entries;
     for (const auto& [name, value] : variables)
         entries.push_back(name + "=" + value);

@@ -25,9 +25,9 @@ public:
     const std::filesystem::path& workingDirectory() const { return work_.path(); }
     std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
 
-    // Starts it in the calling thread's network namespace; `environment` adds to or replaces
-    // variables (the platform is offscreen and the locale C unless set).
-    void Start(const std::map<std::string, std::string>& environment = {});
+    // Starts it in the calling thread's network namespace; `environment` adds to, replaces or
+    // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set).
+    void Start(const std::map<std::string, std::optional<std::string>>& environment = {});
     // Whether it ended within `timeout`, and its wait status then.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     bool Running();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -20,7 +21,11 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot)
     int display = 90 + ::getpid() % 100;
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) || fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
         ++display;
-    name_ = ":" + std::to_string(display);
+    // Formatted, not ":" + a number's text: on that GCC 12 at -O3 warns of an overlap that
+    // cannot happen.
+    char name[16];
+    std::snprintf(name, sizeof(name), ":%d", display);
+    name_ = std::string(name);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "640x640x24", "-nolisten", "tcp",

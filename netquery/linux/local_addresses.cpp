@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 
 #include "netlink/dump.h"
-#include "netquery/address_message.h"
+#include "netquery/linux/address_message.h"
 
 namespace vesparo {
 

@@ -1,4 +1,4 @@
-#include "netquery/address_message.h"
+#include "netquery/linux/address_message.h"
 
 #include <arpa/inet.h>
 #include <linux/if_addr.h>

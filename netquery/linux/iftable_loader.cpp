@@ -1,0 +1,158 @@
+#include "netquery/linux/iftable_loader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <utility>
+
+#include "netquery/program_directory.h"
+
+namespace vesparo {
+
+namespace {
+
+std::string LoaderMessage()
+{
+    const char* message = ::dlerror();
+    return message != nullptr ? message : "unknown loader error";
+}
+
+class LibraryTable final : public InterfaceTable {
+public:
+    explicit LibraryTable(std::string path) : path_(std::move(path)) {}
+
+    const std::string& libraryName() const override { return path_; }
+    const std::string& functionName() const override { return function_; }
+    OpenResult Open() override { return library_.Open(path_); }
+    void Close() override { library_.Close(); }
+
+    std::span<const InterfaceRow> Read() override
+    {
+        // Clearing keeps the rows' storage from one cycle to the next.
+        rows_.clear();
+        for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_))
+            rows_.push_back(ToInterfaceRow(row));
+        return rows_;
+    }
+
+private:
+    std::string path_;
+    std::string function_ = kGetIfTableSymbol;
+    IfTableLibrary library_;
+    TableBuffer buffer_;
+    std::vector<InterfaceRow> rows_;
+};
+
+}  // namespace
+
+std::string InterfaceTableLibraryPath()
+{
+    const std::string folder = ProgramDirectory();
+    if (folder.empty())
+        return {};
+    return folder + (folder == "/" ? "" : "/") + kInterfaceTableLibrary;
+}
+
+IfTableLibrary::IfTableLibrary(IfTableLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), getIfTable_(std::exchange(other.getIfTable_, nullptr))
+{
+}
+
+IfTableLibrary& IfTableLibrary::operator=(IfTableLibrary&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        getIfTable_ = std::exchange(other.getIfTable_, nullptr);
+    }
+    return *this;
+}
+
+OpenResult IfTableLibrary::Open(const std::string& path)
+{
+    Close();
+    OpenResult result;
+    // A name without a slash would make the loader search its own path list.
+    if (path.empty() || path.front() != '/') {
+        result.reason = "the program's own folder is unknown";
+        return result;
+    }
+    // NODELETE keeps the library resident between cycles: each cycle still takes and drops
+    // its own handle, but the second and later loads cost no mapping or relocation.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (handle == nullptr) {
+        result.reason = LoaderMessage();
+        return result;
+    }
+    ::dlerror();
+    void* symbol = ::dlsym(handle, kGetIfTableSymbol);
+    if (symbol == nullptr) {
+        result.outcome = OpenOutcome::FunctionMissing;
+        result.reason = LoaderMessage();
+        ::dlclose(handle);
+        return result;
+    }
+    result.outcome = OpenOutcome::Bound;
+    handle_ = handle;
+    getIfTable_ = reinterpret_cast<GetIfTableFunction>(symbol);
+    return result;
+}
+
+void IfTableLibrary::Close()
+{
+    if (handle_ != nullptr)
+        ::dlclose(handle_);
+    handle_ = nullptr;
+    getIfTable_ = nullptr;
+}
+
+void* IfTableLibrary::Symbol(const char* name) const
+{
+    return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+}
+
+std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer)
+{
+    if (getIfTable == nullptr)
+        return {};
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::size_t handed = buffer.bytes();
+        auto size = static_cast<std::uint32_t>(handed);
+        MIB_IFTABLE* table = buffer.table();
+        const std::uint32_t status = getIfTable(table, &size, 0);
+        if (status == NO_ERROR) {
+            const std::size_t capacity = (handed - kIfTableHeaderSize) / sizeof(MIB_IFROW);
+            return {table->table, std::min<std::size_t>(table->dwNumEntries, capacity)};
+        }
+        if (status != ERROR_INSUFFICIENT_BUFFER || size <= handed || size > TableBuffer::kMaxBytes)
+            return {};
+        buffer.Grow(size);
+    }
+    return {};
+}
+
+InterfaceRow ToInterfaceRow(const MIB_IFROW& row)
+{
+    InterfaceRow converted;
+    converted.index = row.dwIndex;
+    const auto* text = reinterpret_cast<const char*>(row.bDescr);
+    converted.description = {text, strnlen(text, sizeof(row.bDescr))};
+    converted.physicalAddressLength = std::min<std::uint32_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR);
+    std::copy_n(row.bPhysAddr, MAXLEN_PHYSADDR, converted.physicalAddress.begin());
+    converted.inOctets = row.InOctets;
+    converted.outOctets = row.OutOctets;
+    return converted;
+}
+
+std::unique_ptr<InterfaceTable> LibraryInterfaceTable(std::string path)
+{
+    return std::make_unique<LibraryTable>(std::move(path));
+}
+
+std::unique_ptr<InterfaceTable> SystemInterfaceTable()
+{
+    return LibraryInterfaceTable(InterfaceTableLibraryPath());
+}
+
+}  // namespace vesparo
