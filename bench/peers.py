@@ -267,16 +267,20 @@ def table(path, columns_text):
                 cells.append("-" if mine is None or not theirs else f"{mine / theirs:.2f}")
             row([f"{size:,}", dict(columns)[name]] + cells)
     print()
-    print("Vesparo's writes and peak resident memory (medians):")
+    # write_bytes counts pages as they are dirtied; cancelled_write_bytes those dropped again
+    # (their file deleted) before they reached the disk. The difference is what goes to disk.
+    print("Vesparo's writes per minute (/proc/PID/io) and peak resident memory (medians):")
     print()
-    row(["links", "run", "write_bytes per minute", "cancelled_write_bytes per minute", "peak resident"])
-    row(["---"] * 5)
+    row(["links", "run", "dirtied (write_bytes)", "dropped unwritten (cancelled_write_bytes)",
+         "to the disk", "peak resident"])
+    row(["---"] * 6)
     for size in sorted(sizes):
         for name in ours:
             w, c, p = (median(size, name, k) for k in ("written", "cancelled", "peak"))
             if w is None:
                 continue
-            row([f"{size:,}", dict(columns)[name], f"{w / 1024:.0f} KiB", f"{c / 1024:.0f} KiB", f"{p / 1024:.1f} MiB"])
+            row([f"{size:,}", dict(columns)[name], f"{w / 1024:.0f} KiB", f"{c / 1024:.0f} KiB",
+                 f"{max(w - c, 0) / 1024:.0f} KiB", f"{p / 1024:.1f} MiB"])
 
 
 def main():
