@@ -268,11 +268,12 @@ def table(path, columns_text):
             row([f"{size:,}", dict(columns)[name]] + cells)
     print()
     # write_bytes counts pages as they are dirtied; cancelled_write_bytes those dropped again
-    # (their file deleted) before they reached the disk. The difference is what goes to disk.
+    # (their file deleted) before they reached the disk. The difference is what was or may yet
+    # be written, the pages of the file in place when the window closed among them.
     print("Vesparo's writes per minute (/proc/PID/io) and peak resident memory (medians):")
     print()
     row(["links", "run", "dirtied (write_bytes)", "dropped unwritten (cancelled_write_bytes)",
-         "to the disk", "peak resident"])
+         "not dropped", "peak resident"])
     row(["---"] * 6)
     for size in sorted(sizes):
         for name in ours:
