@@ -118,6 +118,14 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
             table->Close();
         }
     });
+    // The loader's share of 2b: the file checked and the resident copy taken and released.
+    add("2c open+close, unchanged", [](State& s) {
+        const std::unique_ptr<InterfaceTable> table = LibraryInterfaceTable(Library());
+        for (auto _ : s) {
+            benchmark::DoNotOptimize(table->Open().outcome);
+            table->Close();
+        }
+    });
     add("3 addresses", [](State& s) {
         for (auto _ : s)
             benchmark::DoNotOptimize(QueryLocalAddresses().size());

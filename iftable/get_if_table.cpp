@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 #include <sys/socket.h>
 #include <linux/rtnetlink.h>
@@ -36,13 +37,8 @@ struct TableFill {
     }
 };
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) std::uint32_t
-GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
+std::uint32_t FillTable(MIB_IFTABLE* table, std::uint32_t* size)
 {
-    if (size == nullptr)
-        return ERROR_INVALID_PARAMETER;
     const std::size_t bytes = table == nullptr ? 0 : *size;
     const std::size_t capacity =
         bytes < kIfTableHeaderSize ? 0 : (bytes - kIfTableHeaderSize) / sizeof(MIB_IFROW);
@@ -78,4 +74,21 @@ GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
         std::sort(table->table, table->table + fill.rows,
                   [](const MIB_IFROW& a, const MIB_IFROW& b) { return a.dwIndex < b.dwIndex; });
     return NO_ERROR;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t
+GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
+{
+    if (size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    // The caller may be C or another language's runtime: an exception must not cross into it.
+    try {
+        return FillTable(table, size);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_GEN_FAILURE;
+    }
 }

@@ -13,6 +13,7 @@ inline constexpr std::uint32_t MAXLEN_PHYSADDR = 8;
 
 // Results of GetIfTable.
 inline constexpr std::uint32_t NO_ERROR = 0;
+inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
@@ -34,7 +35,8 @@ struct MIB_IFTABLE {
 // Fills `table`, whose buffer is `*size` bytes long, with one row per interface of the caller's
 // network namespace, in interface-index order. When the buffer is too small (or `table` is null)
 // it writes the size it needs to `*size` and returns ERROR_INSUFFICIENT_BUFFER. `order` is
-// accepted for the caller's sake; the rows are always in index order.
+// accepted for the caller's sake; the rows are always in index order. Nothing is thrown: an
+// allocation that fails gives ERROR_NOT_ENOUGH_MEMORY, any other failure ERROR_GEN_FAILURE.
 std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t order);
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "iftable/link_message.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <linux/if_link.h>
@@ -38,6 +39,27 @@ private:
     std::size_t used_ = 0;
 };
 
+// The byte counters of a statistics attribute. The structs grow with the kernel (the 64-bit one
+// is 184 bytes before 4.6, 192 up to 5.18, 200 since), but the received and sent byte counts
+// keep their places near the start, so any attribute long enough to hold them is read,
+// whatever its total length.
+template <typename Stats>
+bool ReadByteCounts(const unsigned char* data, std::size_t size, std::uint64_t& in, std::uint64_t& out)
+{
+    using Counter = decltype(Stats::rx_bytes);
+    constexpr std::size_t kIn = offsetof(Stats, rx_bytes);
+    constexpr std::size_t kOut = offsetof(Stats, tx_bytes);
+    static_assert(kOut == kIn + sizeof(Counter));
+    if (size < kOut + sizeof(Counter))
+        return false;
+    Counter value;
+    std::memcpy(&value, data + kIn, sizeof(value));
+    in = value;
+    std::memcpy(&value, data + kOut, sizeof(value));
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
@@ -51,6 +73,9 @@ bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
     std::string_view name;
     std::string_view alias;
     bool haveStats64 = false;
+    bool have32 = false;
+    std::uint64_t in32 = 0;
+    std::uint64_t out32 = 0;
     row.dwIndex = static_cast<std::uint32_t>(info.ifi_index);
     row.dwPhysAddrLen = 0;
     std::memset(row.bPhysAddr, 0, sizeof(row.bPhysAddr));
@@ -74,28 +99,21 @@ bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
                 row.dwPhysAddrLen = static_cast<std::uint32_t>(std::min<std::size_t>(size, MAXLEN_PHYSADDR));
                 std::memcpy(row.bPhysAddr, data, row.dwPhysAddrLen);
                 break;
-            case IFLA_STATS64: {
-                rtnl_link_stats64 stats;
-                if (netlink::ReadStruct(data, size, stats)) {
-                    row.InOctets = stats.rx_bytes;
-                    row.OutOctets = stats.tx_bytes;
-                    haveStats64 = true;
-                }
+            case IFLA_STATS64:
+                haveStats64 = haveStats64 || ReadByteCounts<rtnl_link_stats64>(data, size, row.InOctets, row.OutOctets);
                 break;
-            }
-            case IFLA_STATS: {
-                // Only the 32-bit copy: used when a kernel sends no 64-bit one.
-                rtnl_link_stats stats;
-                if (!haveStats64 && netlink::ReadStruct(data, size, stats)) {
-                    row.InOctets = stats.rx_bytes;
-                    row.OutOctets = stats.tx_bytes;
-                }
+            case IFLA_STATS:
+                // The same counters cut to 32 bits: only for a kernel that sends no 64-bit copy.
+                have32 = have32 || ReadByteCounts<rtnl_link_stats>(data, size, in32, out32);
                 break;
-            }
             default:
                 break;
             }
         });
+    if (!haveStats64 && have32) {
+        row.InOctets = in32;
+        row.OutOctets = out32;
+    }
 
     DescriptionWriter description(row.bDescr);
     description.Append(name);

@@ -7,8 +7,9 @@
 namespace vesparo::iftable {
 
 // Fills `row` from a link message: index, "name" or "name (alias)" cut to the description's
-// 256 bytes, up to 8 bytes of hardware address, and the 64-bit byte counters. Returns false
-// for a message that is not a link or is too short to be one; `row` is then unspecified.
+// 256 bytes, up to 8 bytes of hardware address, and the byte counters (the 64-bit ones, or the
+// 32-bit copy where a kernel sends no 64-bit one). Returns false for a message that is not a
+// link or is too short to be one; `row` is then unspecified.
 bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row);
 
 }  // namespace vesparo::iftable

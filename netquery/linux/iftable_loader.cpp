@@ -5,17 +5,12 @@
 #include <dlfcn.h>
 #include <utility>
 
+#include "netquery/linux/library_copy.h"
 #include "netquery/program_directory.h"
 
 namespace vesparo {
 
 namespace {
-
-std::string LoaderMessage()
-{
-    const char* message = ::dlerror();
-    return message != nullptr ? message : "unknown loader error";
-}
 
 class LibraryTable final : public InterfaceTable {
 public:
@@ -77,18 +72,18 @@ OpenResult IfTableLibrary::Open(const std::string& path)
         result.reason = "the program's own folder is unknown";
         return result;
     }
-    // NODELETE keeps the library resident between cycles: each cycle still takes and drops
-    // its own handle, but the second and later loads cost no mapping or relocation.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (handle == nullptr) {
-        result.reason = LoaderMessage();
+    // The file as it is now, from a copy that no later change to the file can reach.
+    const LoadedCopy loaded = LoadCurrentCopy(path);
+    if (loaded.handle == nullptr) {
+        result.reason = loaded.reason;
         return result;
     }
+    void* handle = loaded.handle;
     ::dlerror();
     void* symbol = ::dlsym(handle, kGetIfTableSymbol);
     if (symbol == nullptr) {
         result.outcome = OpenOutcome::FunctionMissing;
-        result.reason = LoaderMessage();
+        result.reason = LoaderMessage(loaded, path);
         ::dlclose(handle);
         return result;
     }

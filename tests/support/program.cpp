@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -68,10 +66,9 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
     const std::string program = (install_.path() / "vesparo").string();
     const std::string errors = (logs_.path() / "stderr").string();
     const std::string work = work_.path().string();
-    pid_ = ::fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    child_.End();   // one program at a time
+    const pid_t forked = ::fork();
+    if (forked == 0) {
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (err < 0 || null < 0 || ::chdir(work.c_str()) != 0)
@@ -83,45 +80,14 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
         ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
     }
-}
-
-std::optional<int> Program::WaitForExit(std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
-            return status;
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-bool Program::Running()
-{
-    if (pid_ <= 0)
-        return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
+    child_ = ChildProcess(forked);
+    if (!child_.held())
+        throw std::runtime_error("fork failed");
 }
 
 void Program::Stop()
 {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        if (!WaitForExit(std::chrono::seconds(5))) {
-            ::kill(pid_, SIGKILL);
-            WaitForExit(std::chrono::seconds(5));
-        }
-    }
+    child_.End();
     // In a sanitizer build, a report from the program fails the test that ran it.
     const std::string said = Stderr();
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})

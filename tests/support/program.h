@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vesparo::testing {
@@ -29,11 +30,12 @@ public:
     // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set).
     void Start(const std::map<std::string, std::optional<std::string>>& environment = {});
     // Whether it ended within `timeout`, and its wait status then.
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-    bool Running();
-    // Ends it with SIGTERM.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
+    bool Running() { return child_.Running(); }
+    // Ends it with SIGTERM (SIGKILL when that is not enough).
     void Stop();
-    pid_t pid() const { return pid_; }
+    // 0 when it is not running.
+    pid_t pid() const { return child_.pid(); }
 
     // What it wrote to standard error, and only its own lines ("vesparo: ...").
     std::string Stderr() const;
@@ -48,7 +50,7 @@ private:
     TempDir install_;
     TempDir work_;
     TempDir logs_;
-    pid_t pid_ = -1;
+    ChildProcess child_;
 };
 
 }  // namespace vesparo::testing

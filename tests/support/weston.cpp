@@ -1,11 +1,9 @@
 #include "tests/support/weston.h"
 
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,12 +40,8 @@ HeadlessWeston::HeadlessWeston(std::string& whyNot)
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
     const std::string socketOption = "--socket=" + socket_;
     const std::string logOption = "--log=" + log.string();
-    pid_ = ::fork();
-    if (pid_ < 0) {
-        whyNot = "fork failed";
-        return;
-    }
-    if (pid_ == 0) {
+    const pid_t forked = ::fork();
+    if (forked == 0) {
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, 0);
@@ -60,10 +54,14 @@ HeadlessWeston::HeadlessWeston(std::string& whyNot)
                  "--no-config", "--idle-time=0", static_cast<char*>(nullptr), envp);
         ::_exit(127);
     }
+    compositor_ = ChildProcess(forked);
+    if (!compositor_.held()) {
+        whyNot = "fork failed";
+        return;
+    }
     const fs::path listening = runtime_.path() / socket_;
     for (int i = 0; i < 400 && !fs::exists(listening); ++i) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (!compositor_.Running()) {
             whyNot = "weston did not start: " + LastLine(log);
             return;
         }
@@ -71,17 +69,7 @@ HeadlessWeston::HeadlessWeston(std::string& whyNot)
     }
     if (!fs::exists(listening)) {
         whyNot = "weston did not open its socket within 10 s: " + LastLine(log);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-}
-
-HeadlessWeston::~HeadlessWeston()
-{
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        compositor_.End();
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vesparo::testing {
@@ -14,11 +14,11 @@ class HeadlessWeston {
 public:
     // Starts Weston's headless backend; `whyNot` says why not when it cannot (check running()).
     explicit HeadlessWeston(std::string& whyNot);
-    ~HeadlessWeston();
+    ~HeadlessWeston() = default;   // the compositor ends with its ChildProcess
     HeadlessWeston(const HeadlessWeston&) = delete;
     HeadlessWeston& operator=(const HeadlessWeston&) = delete;
 
-    bool running() const { return pid_ > 0; }
+    bool running() const { return compositor_.held(); }
     // What a client needs: XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
     const std::filesystem::path& runtimeDirectory() const { return runtime_.path(); }
     const std::string& socket() const { return socket_; }
@@ -26,7 +26,7 @@ public:
 private:
     TempDir runtime_;
     std::string socket_;
-    pid_t pid_ = -1;
+    ChildProcess compositor_;
 };
 
 }  // namespace vesparo::testing

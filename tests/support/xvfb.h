@@ -2,23 +2,25 @@
 // A virtual X server of the test's own, for the real window under a real window system.
 
 #include <string>
-#include <sys/types.h>
+
+#include "tests/support/child_process.h"
 
 namespace vesparo::testing {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb on a free display; `whyNot` says why not when it cannot (check running()).
+    // Starts Xvfb on a display it picks itself; `whyNot` says why not when it cannot (check
+    // running()).
     explicit VirtualDisplay(std::string& whyNot);
-    ~VirtualDisplay();
+    ~VirtualDisplay() = default;   // the server ends with its ChildProcess
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool running() const { return pid_ > 0; }
+    bool running() const { return server_.held() && !name_.empty(); }
     const std::string& name() const { return name_; }   // ":93", say
 
 private:
-    pid_t pid_ = -1;
+    ChildProcess server_;
     std::string name_;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+// Loading a library from a sealed in-memory copy of its file, taken again whenever the file
+// changes. A mapping of the file itself would change under the program when the file is copied
+// over in place, and unloading it would then run code from the changed pages.
+
+#include <string>
+
+namespace vesparo {
+
+struct LoadedCopy {
+    void* handle = nullptr;   // the caller's own reference, for dlsym and one dlclose
+    std::string name;         // what the loader calls the copy
+    std::string reason;       // the loader's words, naming the file, when handle is null
+};
+
+// A handle of the library at `path` (absolute) as the file is now: the resident copy while the
+// file is unchanged (which costs one stat), a fresh copy after it was replaced or written to.
+// While a changed file cannot be loaded (caught half copied over, say), the last copy that
+// could be serves; a file that is gone can no longer be loaded.
+// Copies are shared by everyone in the process who loads the same path.
+LoadedCopy LoadCurrentCopy(const std::string& path);
+
+// dlerror()'s message about `copy`, naming the file at `path` instead.
+std::string LoaderMessage(const LoadedCopy& copy, const std::string& path);
+
+}  // namespace vesparo

@@ -1,0 +1,155 @@
+// Loading the interface-table library from a copy of the file as it is now.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "iftable/iftable.h"
+#include "netquery/linux/library_copy.h"
+#include "tests/support/fake_table.h"
+#include "tests/support/temp_dir.h"
+
+using vesparo::LoadCurrentCopy;
+using vesparo::LoadedCopy;
+using vesparo::testing::FixtureLibrary;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kSmall = 1536;   // what fixtures/fixed-small reads
+constexpr std::uint64_t kLarge = 2560;   // fixtures/fixed-large
+
+// What the library behind `handle` reads as the first row's received bytes.
+std::uint64_t Received(void* handle)
+{
+    auto* getIfTable = reinterpret_cast<decltype(&GetIfTable)>(::dlsym(handle, "GetIfTable"));
+    if (getIfTable == nullptr)
+        return 0;
+    std::vector<std::uint64_t> buffer(IfTableSize(4) / 8 + 1);
+    auto size = static_cast<std::uint32_t>(buffer.size() * 8);
+    auto* table = reinterpret_cast<MIB_IFTABLE*>(buffer.data());
+    return getIfTable(table, &size, 0) == NO_ERROR && table->dwNumEntries == 1 ? table->table[0].InOctets : 0;
+}
+
+void WriteInPlace(const fs::path& to, const std::vector<char>& content)
+{
+    const int fd = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+}
+
+std::vector<char> Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A handle that is closed at the end of the scope, as a cycle closes its own.
+struct Handle {
+    explicit Handle(LoadedCopy loaded) : copy(std::move(loaded)) {}
+    ~Handle()
+    {
+        if (copy.handle != nullptr)
+            ::dlclose(copy.handle);
+    }
+    LoadedCopy copy;
+};
+
+class LibraryCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::copy_file(FixtureLibrary("fixed-small"), library); }
+    vesparo::testing::TempDir folder;
+    fs::path library = folder.path() / "libvesparo-iftable.so";
+};
+
+}  // namespace
+
+TEST_F(LibraryCopyTest, UnchangedFileKeepsItsCopy)
+{
+    Handle first(LoadCurrentCopy(library));
+    Handle second(LoadCurrentCopy(library));
+    ASSERT_NE(first.copy.handle, nullptr) << first.copy.reason;
+    EXPECT_EQ(second.copy.handle, first.copy.handle);
+    EXPECT_EQ(Received(second.copy.handle), kSmall);
+}
+
+TEST_F(LibraryCopyTest, ChangedFileIsCopiedAgainAndTheOldCopyStaysIntact)
+{
+    const std::vector<char> large = Bytes(FixtureLibrary("fixed-large"));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"copied over in place", [&] { WriteInPlace(library, large); }},
+        {"renamed over", [&] {
+             fs::copy_file(FixtureLibrary("fixed-large"), folder.path() / "new.so");
+             fs::rename(folder.path() / "new.so", library);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(library);
+        fs::copy_file(FixtureLibrary("fixed-small"), library);
+        Handle before(LoadCurrentCopy(library));
+        ASSERT_EQ(Received(before.copy.handle), kSmall);
+        c.change();
+        Handle after(LoadCurrentCopy(library));
+        ASSERT_NE(after.copy.handle, nullptr) << after.copy.reason;
+        EXPECT_EQ(Received(after.copy.handle), kLarge);
+        // Still held (a cycle under way): what it runs has not changed under it.
+        EXPECT_EQ(Received(before.copy.handle), kSmall);
+    }
+}
+
+TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
+{
+    Handle loaded(LoadCurrentCopy(library));
+    ASSERT_NE(loaded.copy.handle, nullptr);
+    const std::vector<char> real = Bytes(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* reason;
+    } cases[] = {
+        {"removed", [&] { fs::remove(library); }, ": cannot open shared object file: No such file or directory"},
+        // Caught while being copied over: its segments reach past its end, and the loader
+        // would fault on them.
+        {"cut short", [&] { WriteInPlace(library, {real.begin(), real.begin() + 4096}); }, ": the file is cut short"},
+        {"not a library", [&] { WriteInPlace(library, {'h', 'i', '\n'}); }, ": file too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(library))
+            fs::copy_file(FixtureLibrary("fixed-small"), library);
+        c.change();
+        Handle failed(LoadCurrentCopy(library));
+        EXPECT_EQ(failed.copy.handle, nullptr);
+        EXPECT_EQ(failed.copy.reason.rfind(library.string() + ": ", 0), 0u) << failed.copy.reason;
+        EXPECT_NE(failed.copy.reason.find(c.reason), std::string::npos) << failed.copy.reason;
+        fs::remove(library);
+    }
+}
+
+TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
+{
+    Handle first(LoadCurrentCopy(library));
+    ASSERT_EQ(Received(first.copy.handle), kSmall);
+    const std::vector<char> large = Bytes(FixtureLibrary("fixed-large"));
+    // What a cycle finds while `cp` writes over the file: emptied, then part of the new content.
+    for (const std::size_t written : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(written);
+        WriteInPlace(library, {large.begin(), large.begin() + static_cast<std::ptrdiff_t>(written)});
+        Handle during(LoadCurrentCopy(library));
+        ASSERT_NE(during.copy.handle, nullptr) << during.copy.reason;
+        EXPECT_EQ(Received(during.copy.handle), kSmall);
+    }
+    WriteInPlace(library, large);
+    Handle after(LoadCurrentCopy(library));
+    EXPECT_EQ(Received(after.copy.handle), kLarge);
+}
