@@ -69,6 +69,50 @@ TEST(FormatByteCount, RoundsHalfAwayFromZeroExactly)
     EXPECT_EQ(Bytes(1023 * KiB + 1019), "1,024.00 KB");   // 1023.995... rounds into the next thousand
 }
 
+TEST(FormatByteCount, HalvesAndCarriesAtEveryUnitUpToTheLargestCount)
+{
+    // Per unit: just below and at an exact half of a hundredth (1.125), and just below and at the
+    // count that rounds up into 1,024.00. At the exabyte unit the remainder times 100 needs more
+    // than 64 bits.
+    const struct {
+        std::uint64_t count;
+        const char* text;
+    } cases[] = {
+        {1151, "1.12 KB"},
+        {1152, "1.13 KB"},
+        {1048570, "1,023.99 KB"},
+        {1048571, "1,024.00 KB"},
+        {1179647, "1.12 MB"},
+        {1179648, "1.13 MB"},
+        {1073736581, "1,023.99 MB"},
+        {1073736582, "1,024.00 MB"},
+        {1207959551, "1.12 GB"},
+        {1207959552, "1.13 GB"},
+        {1099506259066, "1,023.99 GB"},
+        {1099506259067, "1,024.00 GB"},
+        {1236950581247, "1.12 TB"},
+        {1236950581248, "1.13 TB"},
+        {1125894409284485, "1,023.99 TB"},
+        {1125894409284486, "1,024.00 TB"},
+        {1266637395197951, "1.12 PB"},
+        {1266637395197952, "1.13 PB"},
+        {1152915875107312762ull, "1,023.99 PB"},
+        {1152915875107312763ull, "1,024.00 PB"},
+        {1297036692682702847ull, "1.12 EB"},
+        {1297036692682702848ull, "1.13 EB"},
+        {17437937757178560511ull, "15.12 EB"},
+        {17437937757178560512ull, "15.13 EB"},   // 15.125 EB
+        {UINT64_MAX - EiB / 2, "15.50 EB"},
+        {18440979466186517381ull, "15.99 EB"},
+        {18440979466186517382ull, "16.00 EB"},
+        {UINT64_MAX, "16.00 EB"},
+        {4 * GiB - 1, "4.00 GB"},
+        {4 * GiB + GiB / 8, "4.13 GB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bytes(c.count), c.text) << c.count;
+}
+
 TEST(FormatByteCount, LocaleSeparators)
 {
     const NumberSeparators german{",", "."};

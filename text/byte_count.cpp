@@ -26,6 +26,26 @@ void AppendGrouped(std::uint64_t whole, const std::string& thousands, std::strin
     }
 }
 
+// The part below the unit, `count` mod 2^shift, in hundredths of 2^shift rounded half away from
+// zero (0..100). rem * 100 needs up to 67 bits at the exabyte unit, and 32-bit targets have no
+// 128-bit integer, so the product is carried in two 64-bit halves.
+std::uint64_t RoundedHundredths(std::uint64_t count, unsigned shift)
+{
+    if (shift == 0)
+        return 0;
+    const std::uint64_t rem = count & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t lowProduct = (rem & 0xFFFF'FFFFu) * 100;           // < 2^39
+    const std::uint64_t highProduct = (rem >> 32) * 100 + (lowProduct >> 32);   // < 2^40
+    std::uint64_t low = (highProduct << 32) | (lowProduct & 0xFFFF'FFFFu);
+    std::uint64_t high = highProduct >> 32;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    low += half;
+    if (low < half)
+        ++high;
+    // 0 < shift < 64, so both halves shift by a defined amount.
+    return (high << (64 - shift)) | (low >> shift);
+}
+
 }  // namespace
 
 void FormatByteCount(std::uint64_t count, const NumberSeparators& separators,
@@ -35,14 +55,13 @@ void FormatByteCount(std::uint64_t count, const NumberSeparators& separators,
     while (unit + 1 < kUnits.size() && (count >> (10 * (unit + 1))) != 0)
         ++unit;
 
-    // Hundredths of the scaled value, computed exactly in integers: a floating-point quotient
-    // such as 1.005 is stored as 1.00499... and would round the wrong way.
-    const unsigned __int128 divisor = static_cast<unsigned __int128>(1) << (10 * unit);
-    const unsigned __int128 hundredths =
-        (static_cast<unsigned __int128>(count) * 100 + divisor / 2) / divisor;
+    // The scaled value rounded to hundredths, computed exactly in integers: a floating-point
+    // quotient such as 1.005 is stored as 1.00499... and would round the wrong way.
+    const unsigned shift = static_cast<unsigned>(10 * unit);
+    const std::uint64_t hundredths = (count >> shift) * 100 + RoundedHundredths(count, shift);
 
     destination.clear();
-    AppendGrouped(static_cast<std::uint64_t>(hundredths / 100), separators.thousands, destination);
+    AppendGrouped(hundredths / 100, separators.thousands, destination);
     destination.append(separators.decimal);
     const auto fraction = static_cast<unsigned>(hundredths % 100);
     destination.push_back(static_cast<char>('0' + fraction / 10));

@@ -7,6 +7,7 @@ packages="cmake g++ make pkgconf git
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston
+    fonts-wine
     clang libclang-rt-14-dev
     dpkg-dev file appstream desktop-file-utils
     linux-perf ifstat bmon nload btop python3"
@@ -17,7 +18,13 @@ else
     as_root="sudo"
 fi
 
+# The Windows cross builds and Wine to test them; Wine's 32-bit half needs the i386 packages.
+windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386"
+
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $as_root dpkg --add-architecture i386
+fi
 $as_root apt-get update -q
 # shellcheck disable=SC2086
-$as_root apt-get install -y -q --no-install-recommends $packages
+$as_root apt-get install -y -q --no-install-recommends $packages $windows_packages

@@ -1,0 +1,47 @@
+#include "text/number_separators.h"
+
+#include <windows.h>
+
+#include "text/windows/utf16.h"
+
+namespace vesparo {
+
+namespace {
+
+// A user may set any short text as a separator. One with a control character or a line break
+// in it would break the list's lines and Status.lx's, so it counts as none.
+bool BreaksLines(std::wstring_view text)
+{
+    for (const wchar_t c : text) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+// The user's locale's text for `item`, in UTF-8; empty when it has none.
+std::string UserLocaleText(LCTYPE item)
+{
+    // Both items are at most four characters with their terminating zero; a larger buffer
+    // costs nothing and takes whatever a custom locale holds.
+    wchar_t buffer[80];
+    const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, buffer, static_cast<int>(std::size(buffer)));
+    if (length <= 1)
+        return {};
+    const std::wstring_view text(buffer, static_cast<std::size_t>(length - 1));
+    return BreaksLines(text) ? std::string() : Utf8FromUtf16(text);
+}
+
+}  // namespace
+
+NumberSeparators CurrentNumberSeparators()
+{
+    NumberSeparators separators;
+    if (std::string decimal = UserLocaleText(LOCALE_SDECIMAL); !decimal.empty())
+        separators.decimal = std::move(decimal);
+    if (std::string thousands = UserLocaleText(LOCALE_STHOUSAND); !thousands.empty())
+        separators.thousands = std::move(thousands);
+    return separators;
+}
+
+}  // namespace vesparo

@@ -1,0 +1,24 @@
+#pragma once
+// Text at the Windows boundary: the system speaks UTF-16, the program UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vesparo {
+
+// `text` in UTF-8, each unpaired surrogate as U+FFFD. Never longer than `maxBytes`: a character
+// that would not fit whole is left out with everything after it.
+std::string Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes = std::string::npos);
+// The same into `destination`, which is overwritten and keeps its storage.
+void Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes, std::string& destination);
+
+// `text` in UTF-16, each byte that does not start a well-formed UTF-8 sequence as U+FFFD.
+std::wstring Utf16FromUtf8(std::string_view text);
+
+// The system's message (FormatMessageW) for `error` in UTF-8, without the full stop and line
+// break it ends in;
+// "error <number>" when the system has no text for it.
+std::string SystemErrorText(unsigned long error);
+
+}  // namespace vesparo

@@ -1,0 +1,106 @@
+#include "windows/list_box.h"
+
+#include <algorithm>
+
+#include "text/windows/utf16.h"
+
+namespace vesparo {
+
+void ListBox::Clear()
+{
+    lines_.clear();
+    if (openBatches_ == 0)
+        Publish();
+}
+
+void ListBox::Add(std::string line)
+{
+    lines_.push_back(std::move(line));
+    if (openBatches_ == 0)
+        Publish();
+}
+
+const std::string& ListBox::Get(std::size_t index) const { return lines_.at(index); }
+
+std::size_t ListBox::Count() const { return lines_.size(); }
+
+void ListBox::BeginUpdate()
+{
+    if (openBatches_++ == 0)
+        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+}
+
+void ListBox::EndUpdate()
+{
+    if (openBatches_ > 0 && --openBatches_ == 0) {
+        Publish();
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        // The control repaints nothing of its own accord once redrawing is back on.
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+}
+
+void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
+{
+    constexpr std::string_view kBreak = "\n\r";
+    const std::size_t first = rows.size();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find(kBreak, start);
+        if (end == std::string_view::npos) {
+            if (start < line.size() || rows.size() == first)
+                rows.push_back(RowText(line.substr(start)));
+            return;
+        }
+        rows.push_back(RowText(line.substr(start, end - start)));
+        start = end + kBreak.size();
+    }
+}
+
+std::wstring ListBox::RowText(std::string_view line)
+{
+    std::wstring text = Utf16FromUtf8(line);
+    for (wchar_t& c : text) {
+        if (c < 0x20)
+            c = static_cast<wchar_t>(0x2400 + c);
+        else if (c == 0x7F)
+            c = static_cast<wchar_t>(0x2421);
+    }
+    return text;
+}
+
+void ListBox::Publish()
+{
+    std::vector<std::wstring> rows;
+    rows.reserve(rows_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i + 1 == lines_.size())
+            AppendAddressRows(lines_[i], rows);
+        else
+            rows.push_back(RowText(lines_[i]));
+    }
+
+    // Rows are replaced where they changed and come and go only at the end, so the control keeps
+    // its scroll position; its selection goes with a replaced row, so it is put back.
+    const LRESULT top = SendMessageW(control_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT selected = SendMessageW(control_, LB_GETCURSEL, 0, 0);
+    const std::size_t common = std::min(rows.size(), rows_.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (rows[i] == rows_[i])
+            continue;
+        SendMessageW(control_, LB_DELETESTRING, i, 0);
+        SendMessageW(control_, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(rows[i].c_str()));
+    }
+    for (std::size_t i = rows_.size(); i > rows.size(); --i)
+        SendMessageW(control_, LB_DELETESTRING, i - 1, 0);
+    for (std::size_t i = common; i < rows.size(); ++i)
+        SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows[i].c_str()));
+    rows_ = std::move(rows);
+
+    if (selected != LB_ERR && static_cast<std::size_t>(selected) < rows_.size())
+        SendMessageW(control_, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    if (top != LB_ERR)
+        SendMessageW(control_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+}
+
+}  // namespace vesparo

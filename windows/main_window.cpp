@@ -1,0 +1,266 @@
+#include "windows/main_window.h"
+
+#include <cstdio>
+
+#include "windows/resource.h"
+#include "text/windows/utf16.h"
+
+namespace vesparo {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kCaption[] = L"Vesparo";
+constexpr int kLeft = 274;
+constexpr int kTop = 261;
+constexpr int kClientWidth = 333;
+constexpr int kClientHeight = 334;
+// A single fixed border with the system menu and the minimize box: no maximize box and no
+// sizing border, so the window can be neither maximized nor resized.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kExStyle = 0;
+
+constexpr UINT_PTR kTimer1 = 1;
+// Neither IDOK nor IDCANCEL: Return on the list and Escape send those, and must click nothing.
+constexpr int kListBox1Id = 101;
+constexpr int kButton6Id = 106;
+constexpr int kLabel1Id = 111;
+constexpr int kLabel2Id = 112;
+constexpr int kItemHeight = 13;
+// "MS Sans Serif" at height -10: 8 point at 96 dots per inch.
+constexpr int kFontHeightAt96Dpi = 10;
+
+void Report(const std::string& message)
+{
+    std::string line = "vesparo: ";
+    line += message;
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    OutputDebugStringW(Utf16FromUtf8(line).c_str());
+}
+
+HFONT CreateFormFont()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return CreateFontW(-MulDiv(kFontHeightAt96Dpi, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                   int id, RECT bounds, HFONT font)
+{
+    HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
+                                   bounds.right, bounds.bottom, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (control != nullptr && font != nullptr)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+}  // namespace
+
+std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, CycleSources sources)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &TForm1::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VESPARO));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VESPARO), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kClassName;
+    // A second window in one process (the tests make several) finds the class there already.
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+
+    std::unique_ptr<TForm1> form(new TForm1);
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, kLeft, kTop, frame.right - frame.left,
+                    frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
+    if (form->Handle == nullptr || !form->CreateControls(std::move(sources)))
+        return nullptr;
+    // The window's own icon, which the title bar and the task bar show.
+    SendMessageW(form->Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+    SendMessageW(form->Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
+    form->FormCreate();
+    form->Start();
+    return form;
+}
+
+TForm1::~TForm1()
+{
+    if (Handle != nullptr)
+        DestroyWindow(Handle);
+    if (font_ != nullptr)
+        DeleteObject(font_);
+}
+
+void TForm1::Show(int showCommand)
+{
+    ShowWindow(Handle, showCommand);
+    UpdateWindow(Handle);
+    if (IsWindowVisible(Handle) && !IsIconic(Handle))
+        SetFocus(focus_);
+}
+
+bool TForm1::TranslateDialogKeys(MSG& message)
+{
+    return Handle != nullptr && IsDialogMessageW(Handle, &message) != FALSE;
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->Handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->Handle = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->Dispatch(message, wParam, lParam);
+}
+
+LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        // A tick may already wait in the queue when the cycle stops the timer; it must not run
+        // a cycle once refreshing has stopped.
+        if (wParam == kTimer1 && timerEnabled_)
+            Timer1Timer();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kButton6Id && reinterpret_cast<HWND>(lParam) == Button6) {
+            switch (HIWORD(wParam)) {
+            case BN_CLICKED:
+                Button6Click();
+                break;
+            // The focused button is the default one, so that Return clicks it.
+            case BN_SETFOCUS:
+                SendMessageW(Button6, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+                break;
+            case BN_KILLFOCUS:
+                SendMessageW(Button6, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+                break;
+            default:
+                break;
+            }
+        }
+        return 0;
+    case DM_GETDEFID:
+        if (GetFocus() == Button6)
+            return MAKELRESULT(kButton6Id, DC_HASDEFID);
+        return 0;
+    case WM_NEXTDLGCTL: {
+        // Sent by IsDialogMessageW for Tab and Shift+Tab; a window that is not a dialog moves
+        // the focus itself.
+        HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                        : GetNextDlgTabItem(Handle, GetFocus(), wParam != 0 ? TRUE : FALSE);
+        if (next != nullptr)
+            SetFocus(next);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(Handle, focus))
+                focus_ = focus;
+        } else if (HIWORD(wParam) == 0) {
+            SetFocus(focus_);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(focus_);
+        return 0;
+    case WM_DESTROY:
+        Stop();
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(Handle, message, wParam, lParam);
+    }
+}
+
+bool TForm1::CreateControls(CycleSources sources)
+{
+    font_ = CreateFormFont();
+    // Created in tab order: the list first, then the button.
+    ListBox1 = CreateControl(Handle, L"LISTBOX", L"",
+                             WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE,
+                             kListBox1Id, {7, 37, 306, 195}, font_);
+    Button6 = CreateControl(Handle, L"BUTTON", L"Reset", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, kButton6Id,
+                            {7, 11, 306, 20}, font_);
+    Label1 = CreateControl(Handle, L"STATIC", L"Label1", SS_LEFT | SS_NOPREFIX, 0, kLabel1Id, {8, 240, 32, 13}, font_);
+    Label2 = CreateControl(Handle, L"STATIC", L"Label2", SS_LEFT | SS_NOPREFIX, 0, kLabel2Id, {8, 256, 32, 13}, font_);
+    if (ListBox1 == nullptr || Button6 == nullptr || Label1 == nullptr || Label2 == nullptr)
+        return false;
+    // After the font, which sets the height from the font's own.
+    SendMessageW(ListBox1, LB_SETITEMHEIGHT, 0, kItemHeight);
+    focus_ = ListBox1;
+
+    list_ = std::make_unique<ListBox>(ListBox1);
+    cycle_ = std::make_unique<RefreshCycle>(*list_, static_cast<RefreshTimer&>(*this), baseline_, std::move(sources));
+    return true;
+}
+
+void TForm1::FormCreate() {}
+
+void TForm1::Timer1Timer()
+{
+    const CycleOutcome outcome = cycle_->Run();
+    switch (outcome.end) {
+    case CycleEnd::Refreshed:
+        break;
+    case CycleEnd::NoLibrary:
+        Report(outcome.message);
+        break;
+    case CycleEnd::NoFunction:
+        Report(outcome.message);
+        SendMessageW(Handle, WM_CLOSE, 0, 0);
+        break;
+    case CycleEnd::StatusFileFailed:
+        Report(outcome.message);
+        ShowError(outcome.message);
+        break;
+    }
+}
+
+void TForm1::Button6Click() { ToggleResetMode(baseline_); }
+
+void TForm1::ShowError(const std::string& message)
+{
+    // The failed cycle has stopped the timer for good, so no second box can follow this one.
+    MessageBoxW(Handle, Utf16FromUtf8(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
+}
+
+void TForm1::Stop()
+{
+    timerEnabled_ = false;
+    if (Handle != nullptr)
+        KillTimer(Handle, kTimer1);
+}
+
+void TForm1::Start()
+{
+    // Setting a running timer again starts a full new interval.
+    if (SetTimer(Handle, kTimer1, kRefreshIntervalMs, nullptr) != 0)
+        timerEnabled_ = true;
+}
+
+}  // namespace vesparo

@@ -1,0 +1,246 @@
+// Form1 in the test's own process, over a stand-in interface table and status file, for the
+// cycle's outcomes that the real program under Wine never meets.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "windows/main_window.h"
+#include "windows/tests/vesparo_process.h"
+
+using namespace vesparo;
+using vesparo::testing::Eventually;
+using vesparo::testing::VesparoWindows;
+using vesparo::testing::WindowText;
+using vesparo::testing::Children;
+using vesparo::testing::ClassName;
+
+namespace {
+
+// What the stand-ins saw, shared with the test.
+struct Seen {
+    int opens = 0;
+    int writes = 0;
+    std::vector<std::string> lines;   // the list at the last status write
+};
+
+class StandInTable final : public InterfaceTable {
+public:
+    StandInTable(OpenOutcome outcome, Seen& seen) : outcome_(outcome), seen_(seen)
+    {
+        rows_[0].index = 1;
+        rows_[0].description = "lo";
+        rows_[0].inOctets = rows_[0].outOctets = 2048;
+        rows_[1].index = 2;
+        rows_[1].description = "eth0";
+        rows_[1].physicalAddressLength = 6;
+        rows_[1].physicalAddress = {2, 0, 0x5e, 0x10, 0, 1};
+        rows_[1].inOctets = 1536 * 1024;
+        rows_[1].outOctets = 77;
+    }
+    const std::string& libraryName() const override { return name_; }
+    const std::string& functionName() const override { return function_; }
+    OpenResult Open() override
+    {
+        ++seen_.opens;
+        if (outcome_ == OpenOutcome::Bound)
+            return {outcome_, ""};
+        return {outcome_, "stand-in says no"};
+    }
+    std::span<const InterfaceRow> Read() override { return rows_; }
+    void Close() override {}
+
+private:
+    OpenOutcome outcome_;
+    Seen& seen_;
+    std::string name_ = "IPHLPAPI.DLL";
+    std::string function_ = "GetIfTable2";
+    std::array<InterfaceRow, 2> rows_{};
+};
+
+CycleSources StandIns(OpenOutcome outcome, Seen& seen, std::optional<std::string> writeFailure = std::nullopt)
+{
+    CycleSources sources;
+    sources.table = std::make_unique<StandInTable>(outcome, seen);
+    sources.queryAddresses = [] { return std::vector<std::string>{"127.0.0.1", "192.0.2.5"}; };
+    sources.writeStatus = [&seen, writeFailure](const DisplayList& list, std::size_t) {
+        ++seen.writes;
+        seen.lines.clear();
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            seen.lines.push_back(list.Get(i));
+        return writeFailure;
+    };
+    sources.separators = {".", ","};
+    return sources;
+}
+
+// Runs the window's message loop until `done` or `ms` have passed; the exit status if the loop
+// ended on its own.
+std::optional<WPARAM> RunLoop(TForm1& form, int ms, const std::function<bool()>& done = [] { return false; })
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !done()) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                return message.wParam;
+            if (!form.TranslateDialogKeys(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return std::nullopt;
+}
+
+// Opens Form1 as the program does; at the end takes it down with the quit message it leaves.
+class MainWindow : public ::testing::Test {
+protected:
+    TForm1* Open(CycleSources sources)
+    {
+        form_ = TForm1::Create(GetModuleHandleW(nullptr), std::move(sources));
+        if (form_ != nullptr)
+            form_->Show(SW_SHOWNORMAL);
+        return form_.get();
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, RefreshesTheListAndResetSwitchesTheModeForTheNextCycle)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::Bound, seen));
+    ASSERT_NE(form, nullptr);
+    // Cycles one after another, the timer started again after each.
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes >= 3; }));
+    ASSERT_GE(seen.writes, 3);
+    ASSERT_EQ(seen.lines.size(), 11u);
+    EXPECT_EQ(seen.lines[3], "Out (Byte): 2.00 KB");
+    EXPECT_EQ(seen.lines[7], "In (Byte): 1.50 MB");
+    // Blocks, then the address line as a row per address.
+    EXPECT_EQ(SendMessageW(form->ListBox1, LB_GETCOUNT, 0, 0), 12);
+
+    SendMessageW(form->Button6, BM_CLICK, 0, 0);
+    // The click falls between two cycles and shows in the next one.
+    const int before = seen.writes;
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes > before; }));
+    ASSERT_GT(seen.writes, before);
+    EXPECT_EQ(seen.lines[3], "Out (Byte): 0,00 B");
+    EXPECT_EQ(seen.lines[8], "Out (Byte): 0,00 B");
+}
+
+TEST_F(MainWindow, DrawsWithMsSansSerifAtHeight10OnButtonFace)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    for (HWND control : {form->ListBox1, form->Button6, form->Label1, form->Label2}) {
+        SCOPED_TRACE(ClassName(control));
+        auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        LOGFONTW asked{};
+        ASSERT_NE(GetObjectW(font, sizeof asked, &asked), 0);
+        EXPECT_STREQ(asked.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(asked.lfHeight, -10);
+        // The face the system really drew with, which a prefix without the font would replace.
+        HDC dc = GetDC(control);
+        HGDIOBJ previous = SelectObject(dc, font);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        SelectObject(dc, previous);
+        ReleaseDC(control, dc);
+        EXPECT_STREQ(face, L"MS Sans Serif");
+    }
+    EXPECT_EQ(GetClassLongPtrW(form->Handle, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+}
+
+TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.opens > 0; }));
+    // Five intervals later no cycle has followed the first.
+    EXPECT_FALSE(RunLoop(*form, 500));
+    EXPECT_EQ(seen.opens, 1);
+    EXPECT_EQ(seen.writes, 0);
+    EXPECT_TRUE(IsWindow(form->Handle));
+    EXPECT_EQ(SendMessageW(form->ListBox1, LB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(MainWindow, NoFunctionClosesTheWindowAndEndsTheLoopWithStatusZero)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::FunctionMissing, seen));
+    ASSERT_NE(form, nullptr);
+    const auto status = RunLoop(*form, 10000);
+    ASSERT_TRUE(status) << "the window did not close";
+    EXPECT_EQ(*status, 0u);
+    EXPECT_EQ(form->Handle, nullptr) << "the window still exists";
+    EXPECT_EQ(seen.opens, 1);
+}
+
+TEST_F(MainWindow, StatusFileFailureShowsOneBoxAtATimeAndStopsRefreshing)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::Bound, seen, "Cannot write \"Status.lx\": create: Access is denied"));
+    ASSERT_NE(form, nullptr);
+
+    // The box is modal: while it is up this thread runs the box's own loop, so another one
+    // watches, reads and closes it.
+    std::atomic<std::size_t> mostBoxes{0};
+    std::atomic<bool> finished{false};
+    std::wstring message;
+    std::thread watcher([&] {
+        const DWORD self = GetCurrentProcessId();
+        if (!Eventually([&] { return !VesparoWindows(self, L"#32770").empty(); }, 9000)) {
+            finished = true;
+            return;
+        }
+        for (int i = 0; i < 10; ++i) {
+            mostBoxes = std::max(mostBoxes.load(), VesparoWindows(self, L"#32770").size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto boxes = VesparoWindows(self, L"#32770");
+        if (boxes.empty()) {
+            finished = true;
+            return;
+        }
+        for (HWND child : Children(boxes.front()))
+            if (WindowText(child).find(L"Status.lx") != std::wstring::npos)
+                message = WindowText(child);
+        PostMessageW(boxes.front(), WM_COMMAND, IDOK, 0);
+        Eventually([&] { return VesparoWindows(self, L"#32770").empty(); }, 5000);
+        finished = true;
+    });
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes > 0 && finished; }));
+    watcher.join();
+    EXPECT_EQ(mostBoxes.load(), 1u);
+    EXPECT_EQ(message, L"Cannot write \"Status.lx\": create: Access is denied");
+
+    EXPECT_FALSE(RunLoop(*form, 500));
+    EXPECT_EQ(seen.writes, 1) << "refreshing went on after the failure";
+    EXPECT_TRUE(VesparoWindows(GetCurrentProcessId(), L"#32770").empty());
+    EXPECT_TRUE(IsWindow(form->Handle));
+}

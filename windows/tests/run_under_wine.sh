@@ -1,0 +1,126 @@
+#!/bin/bash
+# Runs a cross-built window test program under Wine on an X server of its own, in a Wine prefix
+# of its own that is removed afterwards; as root, inside a network namespace of its own too.
+#
+#   run_under_wine.sh TEST.exe [--screenshot PICTURE.png PROGRAM.exe] [TEST ARGUMENTS...]
+#
+# With --screenshot it also starts PROGRAM.exe once more on its own and photographs its window.
+# Exits 77 (skipped) when Wine or Xvfb is missing.
+set -u
+
+arguments=("$@")
+test_program=$1
+shift
+picture=""
+program=""
+if [ "${1:-}" = "--screenshot" ]; then
+    picture=$2
+    program=$3
+    shift 3
+fi
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+for file in "$test_program" ${program:+"$program"}; do
+    [ -f "$file" ] || skip "no $file: build the 32-bit Windows programs first (see the README)"
+done
+
+wine=""
+for candidate in wine wine64 /usr/lib/wine/wine64; do
+    if command -v "$candidate" >/dev/null 2>&1; then
+        wine=$(command -v "$candidate")
+        break
+    fi
+done
+[ -n "$wine" ] || skip "Wine is not installed (tools/install-deps.sh installs it)"
+command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
+wine_bin=$(dirname "$(readlink -f "$wine")")
+wineserver=$(command -v wineserver 2>/dev/null || echo "$wine_bin/wineserver")
+# Wine's own fonts (Debian's fonts-wine), beside the loader's folder.
+fonts=""
+for candidate in "$wine_bin/../share/wine/fonts" "$wine_bin/../../share/wine/fonts"; do
+    if [ -f "$candidate/sserife.fon" ]; then
+        fonts=$candidate
+        break
+    fi
+done
+
+# Wine's server must start inside the namespace, so the table and the addresses both show its
+# links. Loopback carries a few datagrams, so that an Out count is above zero.
+if [ "$(id -u)" -eq 0 ] && [ -z "${VESPARO_WINE_NETNS:-}" ] && unshare --net true 2>/dev/null; then
+    exec unshare --net -- env VESPARO_WINE_NETNS=1 "$0" "${arguments[@]}"
+fi
+if [ -n "${VESPARO_WINE_NETNS:-}" ]; then
+    ip link set lo up
+    ip link add name eth0 address 02:00:5e:10:00:01 type veth peer name eth1 address 02:00:5e:10:00:02
+    ip link set eth0 up
+    ip link set eth1 up
+    ip addr add 192.0.2.5/24 dev eth0
+    ip addr add 198.51.100.2/24 dev eth1
+    for _ in 1 2 3 4 5 6 7 8; do
+        printf '%01000d' 0 >/dev/udp/127.0.0.1/9 2>/dev/null || true
+    done
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vesparo-wine-test.XXXXXX")
+xvfb_pid=""
+cleanup() {
+    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$wine" wineboot -i >"$work/wineboot.log" 2>&1
+# With no window manager Wine draws the window's frame itself only when asked to, and a crash
+# must end the program instead of waiting for someone to close Wine's dialog.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+"$wineserver" -k
+"$wineserver" -w
+# A new prefix has neither "MS Sans Serif" nor the title bar's symbols without Wine's own fonts.
+if [ -n "$fonts" ]; then
+    cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+else
+    echo "note: Wine's own fonts are not installed, so the window is drawn with other fonts"
+fi
+
+# Output to a file: Wine's server would keep a pipe open after the program ends.
+# A hung test ends here, so that the prefix and the X server are still cleaned up.
+(cd "$work" && timeout 240 "$wine" "$test_program" "$@" >"$work/test.log" 2>&1)
+status=$?
+cat "$work/test.log"
+
+if [ -n "$picture" ] && [ "$status" -eq 0 ]; then
+    mkdir -p "$work/shot" "$(dirname "$picture")"
+    (cd "$work/shot" && exec "$wine" "$program" >"$work/program.log" 2>&1) &
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --name '^Vesparo$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && [ -s "$work/shot/Status.lx" ] && break
+        sleep 0.1
+    done
+    # A few refreshes later the list is filled and painted.
+    sleep 1
+    if [ -z "$window" ] || ! import -window "$window" "$picture"; then
+        cat "$work/program.log"
+        echo "no picture of the window"
+        status=1
+    else
+        echo "screenshot: $picture"
+    fi
+fi
+exit "$status"
