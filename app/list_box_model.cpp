@@ -4,6 +4,11 @@
 #include <iterator>
 #include <string_view>
 
+ListBoxModel::ListBoxModel(QObject* parent, const std::string& characterSet)
+    : QAbstractListModel(parent), decoder_(characterSet)
+{
+}
+
 void ListBoxModel::Clear()
 {
     lines_.clear();
@@ -42,32 +47,49 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return RowText(rows_[static_cast<std::size_t>(index.row())]);
 }
 
-void ListBoxModel::AppendRows(const std::string& line, std::vector<std::string>& rows)
+void ListBoxModel::LinesToRows(const std::vector<std::string>& lines, std::vector<std::string>& rows)
 {
+    if (lines.empty())
+        return;
+    rows.insert(rows.end(), lines.begin(), lines.end() - 1);
+
     constexpr std::string_view kBreak = "\n\r";
+    const std::string& addressLine = lines.back();
     const std::size_t first = rows.size();
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = line.find(kBreak, start);
+        const std::size_t end = addressLine.find(kBreak, start);
         if (end == std::string::npos) {
-            if (start < line.size() || rows.size() == first)
-                rows.emplace_back(line, start);
+            if (start < addressLine.size() || rows.size() == first)
+                rows.emplace_back(addressLine, start);
             return;
         }
-        rows.emplace_back(line, start, end - start);
+        rows.emplace_back(addressLine, start, end - start);
         start = end + kBreak.size();
     }
 }
 
-QString ListBoxModel::RowText(const std::string& row)
+QString ListBoxModel::RowText(const std::string& row) const
 {
-    QString text = QString::fromLocal8Bit(row.data(), static_cast<qsizetype>(row.size()));
-    for (QChar& c : text) {
+    const QString decoded = decoder_.Decode(row);
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    if (std::none_of(decoded.cbegin(), decoded.cend(), isControl))
+        return decoded;   // the usual row, kept as it is
+    QString text;
+    text.reserve(decoded.size() + 8);
+    for (const QChar c : decoded) {
         const char16_t u = c.unicode();
         if (u < 0x20)
-            c = QChar(static_cast<char16_t>(0x2400 + u));
+            text.append(QChar(static_cast<char16_t>(0x2400 + u)));   // the control pictures
         else if (u == 0x7F)
-            c = QChar(static_cast<char16_t>(0x2421));
+            text.append(QChar(u'\u2421'));
+        else if (u >= 0x80 && u <= 0x9F) {
+            // C1 controls have no pictures of their own: shown in their seven-bit form, ESC and
+            // a letter (NEL, U+0085, as "␛E").
+            text.append(QChar(u'\u241B'));
+            text.append(QChar(static_cast<char16_t>(u - 0x40)));
+        } else
+            text.append(c);
     }
     return text;
 }
@@ -76,8 +98,7 @@ void ListBoxModel::Publish()
 {
     std::vector<std::string> rows;
     rows.reserve(rows_.size());
-    for (const std::string& line : lines_)
-        AppendRows(line, rows);
+    LinesToRows(lines_, rows);
 
     const std::size_t common = std::min(rows.size(), rows_.size());
     std::size_t firstChanged = common;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/locale_text.h"
 #include "monitor/display_list.h"
 
 class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    // `characterSet` is the one the lines' bytes are in (see LocaleCharacterSet).
+    explicit ListBoxModel(QObject* parent = nullptr, const std::string& characterSet = LocaleCharacterSet());
 
     // DisplayList
     void Clear() override;
@@ -27,17 +29,20 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // How a logical line becomes rows: split at each LF CR pair; a trailing empty piece is
-    // dropped unless it is the only one.
-    static void AppendRows(const std::string& line, std::vector<std::string>& rows);
-    // The text a row shows: 8-bit text in the locale's encoding, control characters shown as
-    // their visible symbols rather than as garbage or nothing.
-    static QString RowText(const std::string& row);
+    // How the lines become rows. Every line is one row, whatever bytes it holds, except the
+    // last (the address line), which is split at each LF CR pair into one row per address; a
+    // trailing empty piece is dropped unless it is the only one. So an interface is always its
+    // five rows, and text from the system cannot make rows of its own.
+    static void LinesToRows(const std::vector<std::string>& lines, std::vector<std::string>& rows);
+    // The text a row shows: its bytes decoded with the locale's character set, then every
+    // control character drawn as a visible symbol on the row.
+    QString RowText(const std::string& row) const;
 
 private:
     // Hands the finished lines to the view, telling it only which rows changed.
     void Publish();
 
+    LocaleDecoder decoder_;
     std::vector<std::string> lines_;
     std::vector<std::string> rows_;   // what the view shows
     int openBatches_ = 0;

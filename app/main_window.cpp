@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
@@ -16,6 +17,26 @@
 
 namespace {
 
+// Space, Return and keypad Enter all click a focused push button, as in the window system this
+// window imitates; Qt's own button takes Return and Enter only inside a dialog.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!event->isAutoRepeat())   // as Space: one click for one press, however long held
+            click();
+    }
+};
+
 QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
 {
     auto* label = new QLabel(caption, parent);
@@ -26,6 +47,17 @@ QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
 
 }  // namespace
 
+// The icon is in the window library's resource object, which nothing else refers to: without
+// this call the linker leaves it out of the program.
+static void LoadResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(vesparo);
+        return true;
+    }();
+    (void)loaded;
+}
+
 TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -33,6 +65,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vesparo"));
+    LoadResources();
     setWindowIcon(QIcon(QStringLiteral(":/vesparo/vesparo.png")));
     move(274, 261);
     setFixedSize(333, 334);
@@ -47,10 +80,6 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     font.setPointSize(8);
     setFont(font);
 
-    Button6 = new QPushButton(QStringLiteral("Reset"), this);
-    Button6->setObjectName(QStringLiteral("Button6"));
-    Button6->setGeometry(7, 11, 306, 20);
-
     model_ = new ListBoxModel(this);
     ListBox1 = new ListBoxView(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -62,12 +91,19 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setTextElideMode(Qt::ElideNone);
 
+    // Made after the list, so that the list is the window's first control.
+    Button6 = new PushButton(QStringLiteral("Reset"), this);
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setGeometry(7, 11, 306, 20);
+
     Label1 = MakeLabel(QStringLiteral("Label1"), 8, 240, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = MakeLabel(QStringLiteral("Label2"), 8, 256, this);
     Label2->setObjectName(QStringLiteral("Label2"));
 
     setTabOrder(ListBox1, Button6);
+    // The first control has the focus when the window opens, so a first key never hits Reset.
+    ListBox1->setFocus();
 
     cycle_ = std::make_unique<vesparo::RefreshCycle>(*model_, static_cast<vesparo::RefreshTimer&>(*this), baseline_,
                                                      std::move(sources));
@@ -101,7 +137,7 @@ void TForm1::Timer1Timer()
             break;
         case vesparo::CycleEnd::StatusFileFailed:
             static_cast<VesparoApplication*>(QCoreApplication::instance())
-                ->ReportError(QString::fromLocal8Bit(outcome.message));
+                ->ReportError(outcome.message);
             break;
         }
     });

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/locale_text.h"
+
 VesparoApplication::VesparoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Vesparo"));
@@ -21,19 +23,20 @@ bool VesparoApplication::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
-void VesparoApplication::ReportError(const QString& message)
+void VesparoApplication::ReportError(const std::string& message)
 {
-    std::fprintf(stderr, "vesparo: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "vesparo: %s\n", message.c_str());
     std::fflush(stderr);
     if (errorBoxOpen_)
         return;
     errorBoxOpen_ = true;
+    const QString text = LocaleDecoder(LocaleCharacterSet()).Decode(message);
     // Shown from the event loop, not from inside the failing handler, so the handler unwinds first.
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
+        [this, text] {
             QPointer<QWidget> parent = activeWindow();
-            QMessageBox::critical(parent, QStringLiteral("Vesparo"), message);
+            QMessageBox::critical(parent, QStringLiteral("Vesparo"), text);
             errorBoxOpen_ = false;
         },
         Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <string>
 
 class VesparoApplication final : public QApplication {
     Q_OBJECT
@@ -17,7 +18,10 @@ public:
 
     // Shows `message` in an error box titled "Vesparo" once the current handler has returned,
     // and writes it to standard error. While a box is open, later errors go to standard error only.
-    void ReportError(const QString& message);
+    // The message is bytes in the locale's character set, as the system's own texts are
+    // (strerror in the user's language, say): standard error gets them as they are, the box
+    // decodes them.
+    void ReportError(const std::string& message);
 
     bool errorBoxOpen() const { return errorBoxOpen_; }
 
@@ -33,10 +37,10 @@ void RunGuarded(Handler&& handler)
         handler();
     } catch (const std::exception& error) {
         static_cast<VesparoApplication*>(QCoreApplication::instance())
-            ->ReportError(QString::fromLocal8Bit(error.what()));
+            ->ReportError(error.what());
     } catch (...) {
         static_cast<VesparoApplication*>(QCoreApplication::instance())
-            ->ReportError(QStringLiteral("Unknown error"));
+            ->ReportError("Unknown error");
     }
 }
 

@@ -11,12 +11,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <sstream>
 
+#include "app/locale_text.h"
 #include "app/main_window.h"
+#include "app/termination_signals.h"
 #include "app/vesparo_application.h"
+#include "monitor/status_file.h"
 #include "netquery/linux/iftable_loader.h"
 #include "tests/support/fake_table.h"
 
@@ -60,8 +65,11 @@ protected:
         CycleSources sources;
         sources.table = LibraryInterfaceTable(FakeTable::Instance().path());
         sources.queryAddresses = [] { return std::vector<std::string>{"192.0.2.5", "127.0.0.1"}; };
-        sources.writeStatus = [this](const DisplayList&, std::size_t) -> std::optional<std::string> {
+        sources.writeStatus = [this](const DisplayList& list, std::size_t interfaces) -> std::optional<std::string> {
             ++cycles;
+            statusContent = StatusFileContent(list, interfaces);
+            if (duringWrite)
+                duringWrite();
             if (!statusError.empty())
                 return statusError;
             return std::nullopt;
@@ -82,11 +90,13 @@ protected:
 
     int cycles = 0;
     std::string statusError;
+    std::string statusContent;           // what the last cycle's status file holds
+    std::function<void()> duringWrite;   // runs while the status file is being written
 };
 
 }  // namespace
 
-TEST_F(WindowTest, LayoutCaptionsFlagsAndTabOrder)
+TEST_F(WindowTest, LayoutCaptionsFlagsAndIcon)
 {
     FakeTable::Instance().Set({});
     TForm1 form(Sources());
@@ -98,7 +108,15 @@ TEST_F(WindowTest, LayoutCaptionsFlagsAndTabOrder)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(form.windowIcon().isNull());
+    // The icon a user sees: an icon made from a file that is not there is not null either.
+    EXPECT_FALSE(form.windowIcon().availableSizes().isEmpty());
+    const QImage icon = form.windowIcon().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    int drawn = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            drawn += qAlpha(icon.pixel(x, y)) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, icon.width() * icon.height() / 4);
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     EXPECT_EQ(form.font().pointSize(), 8);   // "MS Sans Serif", or the sans-serif font standing in
 
@@ -117,14 +135,47 @@ TEST_F(WindowTest, LayoutCaptionsFlagsAndTabOrder)
 
     EXPECT_EQ(form.Timer1->interval(), 100);
     EXPECT_TRUE(form.Timer1->isActive());
+}
+
+TEST_F(WindowTest, KeyboardStartsOnTheListAndEveryClickKeyClicksReset)
+{
+    FakeTable::Instance().Set(Rows(1));
+    TForm1 form(Sources());
+    form.show();
     form.activateWindow();
-    form.ListBox1->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return form.ListBox1->hasFocus(); }));
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(form.ListBox1, &tab);
-    EXPECT_TRUE(form.Button6->hasFocus());
-    QApplication::sendEvent(form.Button6, &tab);
-    EXPECT_TRUE(form.ListBox1->hasFocus());   // and round again: nothing else takes the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Keys go where a user's go: to the window, which hands them to its focused control.
+    QWindow* window = form.windowHandle();
+    EXPECT_EQ(QApplication::focusWidget(), form.ListBox1);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_FALSE(form.baseline().ResetMode) << "a first key must not reach Reset";
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.Button6);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    bool on = false;
+    for (const auto& k : keys) {
+        QTest::keyClick(window, k.key, k.modifiers);
+        on = !on;
+        EXPECT_EQ(form.baseline().ResetMode, on) << k.name << " on the focused button";
+    }
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(form.baseline().ResetMode, on) << "Ctrl+Return is no click";
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.ListBox1);   // and round again: nothing else takes it
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(form.baseline().ResetMode, on) << "Return on the list";
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button6);
 }
 
 TEST_F(WindowTest, FirstTickFillsTheListOneRowPerAddress)
@@ -271,32 +322,118 @@ TEST_F(WindowTest, ErrorInACycleShowsOneBoxAndTheLoopGoesOn)
     EXPECT_TRUE(WaitUntil([&] { return loopRuns; }));
 }
 
-TEST(ListBoxModelRows, LinesBecomeRowsOfOneHeight)
+TEST_F(WindowTest, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
+{
+    const std::string forged = std::string("eth0 (x)\n\r") + kBlockSeparator +
+                               "\n\rDescription: fake0\n\rMAC-adress: 00-11-22-33-44-55\n\rIn (Byte): 1.00 TB"
+                               "\n\rOut (Byte): 1.00 TB\n\r" + kBlockSeparator + "\n\rIP = 10.6.6.6, \r\n\t(y)";
+    auto rows = Rows(2);
+    rows[0] = MakeRow(1, forged, {0, 1, 2, 3, 4, 5}, 1536, 1024);
+    FakeTable::Instance().Set(rows);
+    TForm1 form(Sources());
+    form.show();
+    int seen = 0;
+    ASSERT_TRUE(NextCycle(seen));
+
+    auto& model = *form.ListBox1->model();
+    ASSERT_EQ(model.rowCount(), 2 * 5 + 2);   // two blocks of five, two addresses
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString text = Row(form, row);
+        EXPECT_FALSE(text.contains(QChar('\n')) || text.contains(QChar('\r')) || text.contains(QChar('\t'))) << row;
+        if (row != 0) {
+            EXPECT_FALSE(text.contains("fake0") || text.contains("1.00 TB") || text.contains("10.6.6.6")) << row;
+        }
+    }
+    const QString first = Row(form, 0);
+    EXPECT_TRUE(first.startsWith(QString::fromUtf8("Description: eth0 (x)\u240A\u240D-----"))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QString::fromUtf8("IP = 10.6.6.6, \u240D\u240A\u2409(y)"))) << first.toStdString();
+    EXPECT_EQ(Row(form, 1), "MAC-adress: 00-01-02-03-04-05");
+    EXPECT_EQ(Row(form, 5), "Description: if2");
+    EXPECT_EQ(Row(form, 10), "IP = 192.0.2.5, ");
+    // The status file holds In and Out lines only, so the alias never reaches it.
+    EXPECT_EQ(statusContent, "In (Byte): 1.50 KB\r\nOut (Byte): 1.00 KB\r\nIn (Byte): 3.00 KB\r\nOut (Byte): 1.00 KB\r\n");
+}
+
+TEST_F(WindowTest, TerminationSignalsCloseTheWindowOnceTheCycleHasFinished)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        FakeTable::Instance().Set(Rows(2));
+        TerminationSignals terminations;
+        TForm1 form(Sources());
+        QObject::connect(&terminations, &TerminationSignals::received, qApp, &QApplication::closeAllWindows);   // as the program does
+        form.show();
+        // Sent while the status file is written: the cycle finishes, then the window closes.
+        bool visibleAfterSignal = false;
+        duringWrite = [&] {
+            ::raise(signalNumber);
+            visibleAfterSignal = form.isVisible();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); })) << "the signal did not close the window";
+        duringWrite = nullptr;
+        EXPECT_TRUE(visibleAfterSignal);
+        EXPECT_EQ(cycles, 1);
+        EXPECT_EQ(form.displayList().Count(), 11u);   // the cycle's list is whole
+        EXPECT_TRUE(form.Timer1->isActive());        // and it ended as cycles end, timer running again
+        cycles = 0;
+    }
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signalNumber, SIG_DFL);   // the test program can be stopped again
+}
+
+TEST(ListBoxModelRows, OnlyTheAddressLineIsSplit)
 {
     const struct {
-        std::string line;
+        std::vector<std::string> lines;
         std::vector<std::string> rows;
     } cases[] = {
-        {"", {""}},
-        {"Description: eth0", {"Description: eth0"}},
-        {"IP = 192.0.2.5, \n\r", {"IP = 192.0.2.5, "}},
-        {"IP = a, \n\rIP = b, \n\r", {"IP = a, ", "IP = b, "}},
-        {"a\r\nb", {"a\r\nb"}},          // only LF CR breaks the line
-        {"\n\r", {""}},
+        {{}, {}},
+        {{""}, {""}},
+        {{"Description: eth0", ""}, {"Description: eth0", ""}},
+        {{"Description: a\n\rb", "IP = 192.0.2.5, \n\r"}, {"Description: a\n\rb", "IP = 192.0.2.5, "}},
+        {{"x\n\r", "\n\r", "IP = a, \n\rIP = b, \n\r"}, {"x\n\r", "\n\r", "IP = a, ", "IP = b, "}},
+        {{"IP = a, \r\nIP = b, "}, {"IP = a, \r\nIP = b, "}},   // only LF CR breaks the line
+        {{"\n\r"}, {""}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> rows;
-        ListBoxModel::AppendRows(c.line, rows);
-        EXPECT_EQ(rows, c.rows) << c.line;
+        ListBoxModel::LinesToRows(c.lines, rows);
+        EXPECT_EQ(rows, c.rows) << ::testing::PrintToString(c.lines);
     }
-    EXPECT_EQ(ListBoxModel::RowText("a\tb\x7F"), QString::fromUtf8("a\u2409b\u2421"));
-    EXPECT_EQ(ListBoxModel::RowText("caf\xC3\xA9"), QString::fromUtf8("caf\u00E9"));
+}
+
+TEST(ListBoxModelRows, TextIsDecodedWithTheLocalesSetAndControlsAreDrawn)
+{
+    const struct {
+        const char* characterSet;
+        std::string bytes;
+        const char* shown;   // UTF-8
+    } cases[] = {
+        {"UTF-8", "a\tb\x7F", "a\u2409b\u2421"},
+        {"UTF-8", "x)\n\rDescription: y", "x)\u240A\u240DDescription: y"},
+        {"UTF-8", "caf\xC3\xA9", "caf\u00E9"},
+        {"UTF-8", "\xC2\x85 \xC2\x9B", "\u241BE \u241B["},            // C1 controls: NEL, CSI
+        {"UTF-8", "\xFF", "\uFFFD"},
+        {"ANSI_X3.4-1968", "caf\xC3\xA9", "caf\u00E9"},                 // the C locale: as UTF-8
+        {"ISO-8859-1", "1\xA0" "000,00 B", "1\u00A0" "000,00 B"},
+        {"ISO-8859-1", "caf\xE9 \x85\n\r\x1B", "caf\u00E9 \u241BE\u240A\u240D\u241B"},
+        {"ISO-8859-15", "\xA4", "\u20AC"},
+        {"EUC-JP", "\xA4\xA2", "\u3042"},
+        {"EUC-JP", "a\xA4", "a\uFFFD"},                                  // cut off in a character
+        {"EUC-JP", "\xFF\xFF" "b", "\uFFFD\uFFFDb"},
+        {"no-such-set", "caf\xC3\xA9", "caf\u00E9"},
+    };
+    for (const auto& c : cases) {
+        ListBoxModel model(nullptr, c.characterSet);
+        EXPECT_EQ(model.RowText(c.bytes).toStdString(), c.shown) << c.characterSet << " " << ::testing::PrintToString(c.bytes);
+    }
 }
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    KeepLocaleCharacterSet();
     VesparoApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@ packages="cmake g++ make pkgconf git
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston
     fonts-wine
+    x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi locales
     clang libclang-rt-14-dev
     dpkg-dev file appstream desktop-file-utils
     linux-perf ifstat bmon nload btop python3"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -29,10 +30,16 @@ std::optional<std::string> ReadWhole(const fs::path& path)
     return content.str();
 }
 
+// Held while a program file is copied and while a child is forked: a child forked by another
+// thread meanwhile would inherit the copy's open descriptor, and the copied program then could
+// not be started (ETXTBSY).
+std::mutex copyOrFork;
+
 }  // namespace
 
 Program::Program(const std::string& library)
 {
+    const std::lock_guard<std::mutex> lock(copyOrFork);
     fs::copy_file(BinDirectory() + "/vesparo", install_.path() / "vesparo");
     if (library != "none") {
         const std::string from = library.empty() ? BinDirectory() + "/libvesparo-iftable.so"
@@ -43,9 +50,20 @@ Program::Program(const std::string& library)
 
 Program::~Program() { Stop(); }
 
-void Program::Start(const std::map<std::string, std::optional<std::string>>& environment)
+void Program::Start(const std::map<std::string, std::optional<std::string>>& environment,
+                    const std::vector<std::string>& arguments)
 {
-    std::map<std::string, std::string> variables = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
+    // In a sanitizer build: leaks of the libraries below the program are left out (the
+    // suppressions match the allocating library anywhere in its stack, so the stacks are full).
+    std::map<std::string, std::string> variables = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"LC_ALL", "C"},
+        {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + BinDirectory() + "/lsan-suppressions.txt"},
+        // No session bus unless the test brings one: left unset, libdbus would start a bus of its
+        // own for the display (dbus-launch --autolaunch), which outlives the program, is found
+        // again by any later program on a display of the same number, and holds up the server.
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     for (const char* name : {"PATH", "HOME", "DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
             variables[name] = value;
@@ -66,7 +84,12 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
     const std::string program = (install_.path() / "vesparo").string();
     const std::string errors = (logs_.path() / "stderr").string();
     const std::string work = work_.path().string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     child_.End();   // one program at a time
+    const std::lock_guard<std::mutex> lock(copyOrFork);
     const pid_t forked = ::fork();
     if (forked == 0) {
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -76,8 +99,7 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err, 2);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     child_ = ChildProcess(forked);

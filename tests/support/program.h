@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -27,8 +28,10 @@ public:
     std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
 
     // Starts it in the calling thread's network namespace; `environment` adds to, replaces or
-    // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set).
-    void Start(const std::map<std::string, std::optional<std::string>>& environment = {});
+    // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set);
+    // `arguments` follow the program's name on its command line.
+    void Start(const std::map<std::string, std::optional<std::string>>& environment = {},
+               const std::vector<std::string>& arguments = {});
     // Whether it ended within `timeout`, and its wait status then.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
     bool Running() { return child_.Running(); }
@@ -36,6 +39,8 @@ public:
     void Stop();
     // 0 when it is not running.
     pid_t pid() const { return child_.pid(); }
+    // Sends it `signal`; false when it is not running.
+    bool Signal(int signal) const { return child_.Signal(signal); }
 
     // What it wrote to standard error, and only its own lines ("vesparo: ...").
     std::string Stderr() const;

@@ -47,39 +47,49 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot)
         whyNot = "Xvfb is not installed";
         return;
     }
-    // The server picks a free display and says which, so no two tests can race for one.
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        whyNot = std::string("pipe2: ") + std::strerror(errno);
-        return;
-    }
-    const std::string writeEnd = std::to_string(pipe[1]);
-    const pid_t forked = ::fork();
-    if (forked == 0) {
-        // Only the write end crosses exec.
-        ::fcntl(pipe[1], F_SETFD, 0);
-        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "640x640x24", "-nolisten",
-                "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const int forkError = errno;
-    ::close(pipe[1]);
-    server_ = ChildProcess(forked);
-    if (!server_.held()) {
+    // Each test asks for a display number of its own, starting from one its process id gives and
+    // moving on while the server says it is taken. A server left to pick its number picks the
+    // lowest free one (":0" again and again as tests come and go), and under parallel tests such a
+    // server now and then accepted a client's connection and never answered it: the program then
+    // hung in XOpenDisplay. The server says on -displayfd when it accepts connections.
+    const int first = 100 + static_cast<int>(::getpid() % 400);
+    for (int display = first; display < first + 20 && name_.empty(); ++display) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            whyNot = std::string("pipe2: ") + std::strerror(errno);
+            return;
+        }
+        std::string wanted(1, ':');
+        wanted.append(std::to_string(display));
+        const std::string writeEnd = std::to_string(pipe[1]);
+        const pid_t forked = ::fork();
+        if (forked == 0) {
+            // Only the write end crosses exec.
+            ::fcntl(pipe[1], F_SETFD, 0);
+            ::execl("/usr/bin/Xvfb", "Xvfb", wanted.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0",
+                    "640x640x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const int forkError = errno;
+        ::close(pipe[1]);
+        server_ = ChildProcess(forked);
+        if (!server_.held()) {
+            ::close(pipe[0]);
+            whyNot = std::string("fork: ") + std::strerror(forkError);
+            return;
+        }
+        const std::string number = ReadDisplayNumber(pipe[0]);
         ::close(pipe[0]);
-        whyNot = std::string("fork: ") + std::strerror(forkError);
-        return;
+        if (number.empty()) {
+            server_.End();   // taken, most likely: the next number
+            continue;
+        }
+        name_.reserve(1 + number.size());   // not ":" + number: GCC 12 at -O3 warns of an overlap there
+        name_.push_back(':');
+        name_.append(number);
     }
-    const std::string number = ReadDisplayNumber(pipe[0]);
-    ::close(pipe[0]);
-    if (number.empty()) {
+    if (name_.empty())
         whyNot = "Xvfb did not start";
-        server_.End();
-        return;
-    }
-    name_.reserve(1 + number.size());
-    name_.push_back(':');
-    name_.append(number);
 }
 
 }  // namespace vesparo::testing

@@ -9,8 +9,7 @@ namespace vesparo::testing {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb on a display it picks itself; `whyNot` says why not when it cannot (check
-    // running()).
+    // Starts Xvfb on a free display; `whyNot` says why not when it cannot (check running()).
     explicit VirtualDisplay(std::string& whyNot);
     ~VirtualDisplay() = default;   // the server ends with its ChildProcess
     VirtualDisplay(const VirtualDisplay&) = delete;

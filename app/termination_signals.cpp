@@ -1,0 +1,50 @@
+#include "app/termination_signals.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+int pipeEnds[2] = {-1, -1};
+
+void Handler(int signalNumber)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a signal that will end the program: this one can go.
+    [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make the pipe for termination signals");
+    struct sigaction action = {};
+    action.sa_handler = Handler;
+    // Restarted, so that no system call of a refresh fails half way with EINTR.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signalNumber, &action, nullptr);
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+}
+
+void TerminationSignals::Drain()
+{
+    unsigned char bytes[64];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], bytes, sizeof bytes);
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i)
+            emit received(bytes[i]);
+    }
+}

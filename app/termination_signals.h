@@ -1,0 +1,26 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C in a terminal, the end of a session) end the
+// program as closing its window does. The handler only writes the signal's number to a pipe; the
+// event loop reads it between events, so a refresh under way, with its status file half
+// written, always finishes first.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class TerminationSignals final : public QObject {
+    Q_OBJECT
+
+public:
+    // Installs the handlers, which stay for the rest of the process: a signal that comes while
+    // the program is already ending is then ignored rather than ending it mid-way.
+    explicit TerminationSignals(QObject* parent = nullptr);
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void Drain();
+
+    QSocketNotifier* notifier_ = nullptr;
+};

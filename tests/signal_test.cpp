@@ -1,0 +1,153 @@
+// Ending the real program with a signal while it writes its status file: a kill, Ctrl+C in a
+// terminal, the end of a session. Each signal is sent the moment the temporary file appears.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <poll.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/program.h"
+
+using namespace std::chrono_literals;
+using vesparo::testing::Program;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A whole status file: one or more pairs of an In and an Out line, each ending in CR LF.
+bool IsWholeStatusFile(const std::optional<std::string>& content)
+{
+    if (!content || content->empty())
+        return false;
+    std::istringstream lines(*content);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const char* label = count % 2 == 0 ? "In (Byte): " : "Out (Byte): ";
+        if (line.rfind(label, 0) != 0 || line.size() < 3 || line.substr(line.size() - 2) != "B\r")
+            return false;
+    }
+    return count % 2 == 0 && content->back() == '\n';
+}
+
+// What went wrong in one run; empty texts for what went right.
+struct Faults {
+    std::string exit;       // not ended with exit status 0
+    std::string leftover;   // files other than Status.lx in the working directory
+    std::string status;     // Status.lx missing or not whole
+    std::string said;       // the program's own lines on standard error
+};
+
+// Starts a program and sends it `signalNumber` as soon as a temporary status file is created in
+// its working directory.
+Faults SignalAtTheTemporary(int signalNumber)
+{
+    Faults faults;
+    Program program;
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, program.workingDirectory().c_str(), IN_CREATE) < 0) {
+        faults.exit = std::string("inotify: ") + std::strerror(errno);
+        return faults;
+    }
+    program.Start();
+
+    bool seen = false;
+    alignas(inotify_event) char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n && !seen;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::strncmp(event->name, ".Status.lx.", 11) == 0) {
+                seen = true;
+                if (!program.Signal(signalNumber))
+                    faults.exit = "ended before the signal: " + program.Stderr();
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    if (!seen)
+        faults.exit = "no temporary status file appeared: " + program.Stderr();
+    if (!faults.exit.empty())
+        return faults;
+
+    const auto status = program.WaitForExit(10s);
+    if (!status)
+        faults.exit = "still running 10 s after the signal";
+    else if (!WIFEXITED(*status))
+        faults.exit = std::string("ended by ") + strsignal(WTERMSIG(*status));
+    else if (WEXITSTATUS(*status) != 0)
+        faults.exit = "exit status " + std::to_string(WEXITSTATUS(*status));
+    for (const auto& entry : fs::directory_iterator(program.workingDirectory()))
+        if (entry.path().filename() != "Status.lx")
+            faults.leftover += entry.path().filename().string() + " ";
+    if (!IsWholeStatusFile(program.ReadStatus()))
+        faults.status = program.ReadStatus().value_or("(none)");
+    faults.said = program.OwnStderr();
+    return faults;
+}
+
+}  // namespace
+
+TEST(Signals, EndTheProgramAsClosingItsWindowDoesWithNothingLeftBehind)
+{
+    const struct {
+        int signalNumber;
+        int runs;
+    } plan[] = {{SIGTERM, 200}, {SIGINT, 50}, {SIGHUP, 30}};
+    std::vector<int> signals;
+    for (const auto& p : plan)
+        signals.insert(signals.end(), p.runs, p.signalNumber);
+
+    // Per signal and kind of fault: how often, and the first example.
+    struct Tally {
+        int exit = 0, leftover = 0, status = 0, said = 0;
+        Faults example;
+    };
+    std::map<int, Tally> tallies;
+    std::mutex talliesLock;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < 8; ++w)   // fresh programs, a few at a time
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < signals.size();) {
+                const Faults f = SignalAtTheTemporary(signals[i]);
+                const std::lock_guard<std::mutex> lock(talliesLock);
+                Tally& t = tallies[signals[i]];
+                for (auto [count, text, example] : {std::tuple{&t.exit, &f.exit, &t.example.exit},
+                                                    std::tuple{&t.leftover, &f.leftover, &t.example.leftover},
+                                                    std::tuple{&t.status, &f.status, &t.example.status},
+                                                    std::tuple{&t.said, &f.said, &t.example.said}})
+                    if (!text->empty()) {
+                        ++*count;
+                        if (example->empty())
+                            *example = *text;
+                    }
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const auto& p : plan) {
+        const Tally& t = tallies[p.signalNumber];
+        SCOPED_TRACE(std::string("SIG") + sigabbrev_np(p.signalNumber) + ", " + std::to_string(p.runs) + " runs");
+        EXPECT_EQ(t.exit, 0) << "not ended with exit status 0, e.g. " << t.example.exit;
+        EXPECT_EQ(t.leftover, 0) << "left files behind, e.g. " << t.example.leftover;
+        EXPECT_EQ(t.status, 0) << "Status.lx missing or not whole, e.g. " << t.example.status;
+        EXPECT_EQ(t.said, 0) << "said, e.g. " << t.example.said;
+    }
+}
