@@ -159,9 +159,12 @@ def measure(args):
         os.close(counter.slave)
 
     def control(word):
-        os.write(control_write, word + b"\n")
-        select.select([ack_read], [], [], 5)
-        os.read(ack_read, 64)
+        try:
+            os.write(control_write, word + b"\n")
+        except BrokenPipeError:   # perf has ended: the program ended early
+            return
+        if select.select([ack_read], [], [], 5)[0]:
+            os.read(ack_read, 64)
 
     def pump(until):
         while True:

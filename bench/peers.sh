@@ -85,7 +85,8 @@ for n in $sizes; do
 done
 
 measure() {
-    "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$work" "$@"
+    # A run that fails is kept as "failed" in the results; the table leaves it out.
+    "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$work" "$@" || true
 }
 
 run() {   # size, namespace, name, Vesparo's working folder
