@@ -6,52 +6,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <iostream>
 
+#include "app/list_box_delegate.h"
+#include "app/list_box_view.h"
 #include "app/vesparo_application.h"
 
 namespace {
-
-constexpr int kItemHeight = 13;
-
-// Rows of one height, so the view never lays out rows it does not show, drawn as a plain list
-// box draws them: a line of text, highlighted when selected.
-class ListBoxDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 2 * kTextMargin, kItemHeight};
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(option.rect.adjusted(kTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data().toString());
-        if ((option.state & QStyle::State_HasFocus) != 0) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.backgroundColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
-            const QWidget* widget = option.widget;
-            (widget != nullptr ? widget->style() : QApplication::style())
-                ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-        }
-    }
-
-private:
-    static constexpr int kTextMargin = 2;
-};
 
 // Space, Return and keypad Enter all click a focused push button, as in the window system this
 // window imitates; Qt's own button takes Return and Enter only inside a dialog.
@@ -117,7 +81,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     setFont(font);
 
     model_ = new ListBoxModel(this);
-    ListBox1 = new QListView(this);
+    ListBox1 = new ListBoxView(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(7, 37, 306, 195);
     ListBox1->setModel(model_);

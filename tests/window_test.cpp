@@ -266,7 +266,9 @@ TEST_F(WindowTest, OneRepaintPerCycle)
     form.ListBox1->viewport()->installEventFilter(&counter);
     form.Timer1->stop();
     for (int round = 1; round <= 5; ++round) {
-        FakeTable::Instance().Set(Rows(10, 1536 + static_cast<std::uint64_t>(round)));
+        // A change the first rows show (1 KiB more on the first interface): changes out of
+        // sight repaint nothing.
+        FakeTable::Instance().Set(Rows(10, 1536 + 1024 * static_cast<std::uint64_t>(round)));
         const int before = counter.paints;
         form.Timer1Timer();
         form.Timer1->stop();

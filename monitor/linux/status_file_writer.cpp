@@ -2,9 +2,11 @@
 #include "monitor/linux/status_file_at.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesparo {
@@ -49,6 +51,36 @@ bool WriteAll(int fd, const std::string& content)
     return true;
 }
 
+// Puts the new file in the status file's place in one step, so a reader finds either the whole
+// old file or the whole new one. Returns 0 or why it failed.
+//
+// Renaming a file over another makes ext4 start writing the new file's data to the disk at once
+// (its guard against empty files after a crash), which here would mean a disk write every
+// refresh for a file that is replaced a tenth of a second later. Exchanging the two names does
+// not, so where the old file is a plain file (or a link) the names are exchanged and the old
+// file, now under the temporary name, removed: the new file's data stays in memory until it is
+// replaced in its turn, and is never written at all. Anything else at that name (a directory),
+// no old file yet, or a file system that cannot exchange names gets the plain rename.
+int PlaceTemporary(int directoryFd, const std::string& temporary)
+{
+    struct stat old {};
+    const bool exchangeable = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode));
+    if (exchangeable &&
+        ::renameat2(directoryFd, temporary.c_str(), directoryFd, kStatusFileName, RENAME_EXCHANGE) == 0) {
+        if (::unlinkat(directoryFd, temporary.c_str(), 0) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EISDIR)
+            return error;
+        // A directory took the old file's place between the look and the exchange: it goes back
+        // where it was, and the plain rename below fails on it as it would have.
+        if (::renameat2(directoryFd, temporary.c_str(), directoryFd, kStatusFileName, RENAME_EXCHANGE) != 0)
+            return errno;
+    }
+    return ::renameat(directoryFd, temporary.c_str(), directoryFd, kStatusFileName) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t interfaces)
@@ -69,10 +101,8 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
         failed = "close";
         error = errno;
     }
-    if (failed == nullptr && ::renameat(directoryFd, temporary.c_str(), directoryFd, kStatusFileName) != 0) {
+    if (failed == nullptr && (error = PlaceTemporary(directoryFd, temporary)) != 0)
         failed = "replace";
-        error = errno;
-    }
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
         return Reason(failed, error);

@@ -1,0 +1,65 @@
+#include "app/list_box_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The view asks for its last row's size each time it lays the list out: measured again only
+    // when that text (or the font) is not the one measured last.
+    const QString text = index.data().toString();
+    if (text != measured_ || option.font != measuredFont_) {
+        measuredWidth_ = option.fontMetrics.horizontalAdvance(text);
+        measured_ = text;
+        measuredFont_ = option.font;
+    }
+    return {measuredWidth_ + 2 * kTextMargin, kItemHeight};
+}
+
+const QStaticText& ListBoxDelegate::LaidOut(const QString& text, const QFont& font) const
+{
+    if (font != layoutFont_ || layouts_.size() >= kMostLayouts) {
+        layouts_.clear();
+        layoutFont_ = font;
+    }
+    auto found = layouts_.find(text);
+    if (found == layouts_.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);   // text from the system is never markup
+        laidOut.prepare(QTransform(), font);
+        found = layouts_.insert(text, laidOut);
+    }
+    return *found;
+}
+
+void ListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+
+    // Placed and clipped as QPainter::drawText places and clips one line centred in the rectangle.
+    const QRectF textRect = QRectF(option.rect).adjusted(kTextMargin, 0, 0, 0);
+    const QStaticText& text = LaidOut(index.data().toString(), painter->font());
+    const QSizeF size = text.size();
+    const QPointF origin(textRect.x(), textRect.y() + (textRect.height() - size.height()) / 2);
+    const bool clip = !textRect.contains(QRectF(origin, size));
+    if (clip) {
+        painter->save();
+        painter->setClipRect(textRect, Qt::IntersectClip);
+    }
+    painter->drawStaticText(origin, text);
+    if (clip)
+        painter->restore();
+
+    if ((option.state & QStyle::State_HasFocus) != 0) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QWidget* widget = option.widget;
+        (widget != nullptr ? widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}

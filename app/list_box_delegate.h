@@ -1,0 +1,37 @@
+#pragma once
+// How ListBox1 draws a row: as a plain list box draws it, one line of text, highlighted when
+// selected. Rows are of one height, so the view never lays out rows it does not show.
+//
+// Laying text out (shaping it into glyphs) is most of what a repaint costs, and nearly every
+// row shows the same text from one refresh to the next: each distinct text is laid out once
+// and drawn from its layout afterwards, and the width the size hint asks for is kept for the
+// last text measured.
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+#include <QStyledItemDelegate>
+
+class ListBoxDelegate final : public QStyledItemDelegate {
+public:
+    static constexpr int kItemHeight = 13;
+    static constexpr int kTextMargin = 2;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const QStaticText& LaidOut(const QString& text, const QFont& font) const;
+
+    // Laid-out texts; forgotten all at once when there are more than the list could show many
+    // times over, so that counters which change every refresh cannot make it grow for ever.
+    static constexpr int kMostLayouts = 512;
+    mutable QHash<QString, QStaticText> layouts_;
+    mutable QFont layoutFont_;
+    mutable QString measured_;
+    mutable QFont measuredFont_;
+    mutable int measuredWidth_ = 0;
+};

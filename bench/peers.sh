@@ -1,0 +1,157 @@
+#!/bin/sh
+# Vesparo side by side with the terminal network monitors, as root: CPU time per refresh of the
+# whole process tree, each program in the same namespaces of 10, 100 and 1,000 ifb links (a
+# quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
+# with Vesparo's share of each peer, and Vesparo's disk writes per minute on the tree's own disk.
+#
+#   bench/peers.sh          about 11 minutes; needs a built build/bin/vesparo
+#
+# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3) and VESPARO_PEERS_SECONDS (6,
+# the measured part of each run, after 1.5 s to settle) pick other amounts.
+#
+# Vesparo runs three ways: on the offscreen platform with its working folder on the disk the
+# source tree is on and on a tmpfs of its own, both idle; and under Xvfb with raw frames sent
+# out of the first link every 4 ms, so the rows of that link change in every refresh. The
+# others run with the same traffic, each at its fastest refresh of 100 ms, on a
+# pseudo-terminal of 160 x 48: the kernel floor (bench/floor_loop.cpp: the link and address
+# dumps no refresh can do without), `ifstat -a -n 0.1`, `ip -s link` in a bash loop that waits
+# 100 ms between runs, `bmon -r 0.1` with its format output, btop showing only its network box
+# with the busy link, and nload with the busy link first.
+set -eu
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+program="$root/build/bin/vesparo"
+floor="$root/build/bin/vesparo_floor_loop"
+sizes="${VESPARO_PEERS_SIZES:-10 100 1000}"
+rounds="${VESPARO_PEERS_ROUNDS:-3}"
+seconds="${VESPARO_PEERS_SECONDS:-6}"
+python=/usr/bin/python3
+
+[ "$(id -u)" -eq 0 ] || { echo "bench/peers.sh needs root: it makes network namespaces and mounts a tmpfs"; exit 1; }
+[ -x "$program" ] && [ -x "$floor" ] || { echo "build first: cmake -S . -B build && cmake --build build -j"; exit 1; }
+for tool in perf ifstat bmon btop nload Xvfb bash shuf "$python"; do
+    command -v "$tool" >/dev/null || { echo "bench/peers.sh needs $tool (tools/install-deps.sh brings it)"; exit 1; }
+done
+
+mkdir -p "$root/build"
+work="$(mktemp -d "$root/build/peers.XXXXXX")"
+disk="$work/disk"
+memory="$work/tmpfs"
+mkdir -p "$disk" "$memory" "$work/config/btop"
+namespaces=""
+xvfb=""
+sender=""
+cleanup() {
+    [ -z "$sender" ] || kill "$sender" 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    for ns in $namespaces; do ip netns del "$ns" 2>/dev/null || true; done
+    umount "$memory" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+mount -t tmpfs -o size=64m vesparo-perf "$memory"
+mkfifo "$work/never"
+printf 'shown_boxes = "net"\nupdate_ms = 100\nnet_iface = "perf0"\n' > "$work/config/btop/btop.conf"
+
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+display=":$(cat "$work/display")"
+
+for n in $sizes; do
+    ns="vesparo-perf-$n-$$"
+    ip netns add "$ns"
+    namespaces="$namespaces $ns"
+    # No IPv6, so the kernel sends nothing of its own on the links.
+    ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6; echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6'
+    i=0
+    while [ $i -lt "$n" ]; do echo "link add name perf$i type ifb"; i=$((i + 1)); done > "$work/batch"
+    echo "link set lo up" >> "$work/batch"
+    i=0
+    while [ $i -lt "$n" ]; do
+        echo "link set perf$i up"
+        [ $((i % 4)) -ne 0 ] || echo "address add 10.$((i / 4 / 250)).$((i / 4 % 250 + 1)).1/24 dev perf$i"
+        i=$((i + 1))
+    done >> "$work/batch"
+    ip -n "$ns" -batch "$work/batch"
+    # nload shows its first device: the busy one, then every other link.
+    i=1
+    devices="perf0 lo"
+    while [ $i -lt "$n" ]; do devices="$devices perf$i"; i=$((i + 1)); done
+    echo "$devices" > "$work/devices-$n"
+done
+
+measure() {
+    # A run that fails is kept as "failed" in the results; the table leaves it out.
+    "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$work" "$@" || true
+}
+
+run() {   # size, namespace, name, Vesparo's working folder
+    n="$1"; ns="$2"; name="$3"
+    case "$name" in
+        vesparo-*) set -- --status "$4" --cwd "$4" ;;
+        *) set -- --cwd "$work" ;;
+    esac
+    if [ "$name" != vesparo-disk ] && [ "$name" != vesparo-tmpfs ]; then
+        ip netns exec "$ns" "$python" "$root/bench/peers.py" send perf0 &
+        sender=$!
+        sleep 0.2
+    fi
+    rm -f "$disk/Status.lx" "$memory/Status.lx"
+    case "$name" in
+        vesparo-disk|vesparo-tmpfs)
+            result="$(measure --namespace "$ns" "$@" --env QT_QPA_PLATFORM=offscreen -- "$program")" ;;
+        vesparo-x)
+            result="$(measure --namespace "$ns" "$@" --env QT_QPA_PLATFORM=xcb --env DISPLAY="$display" -- "$program")" ;;
+        floor)
+            result="$(measure --namespace "$ns" "$@" -- "$floor")" ;;
+        ifstat)
+            result="$(measure --namespace "$ns" "$@" -- ifstat -a -n 0.1)" ;;
+        ip)
+            result="$(measure --namespace "$ns" "$@" -- bash -c 'exec 3<>"$0"; while :; do ip -s link; read -t 0.1 -u 3 _; done' "$work/never")" ;;
+        bmon)
+            result="$(measure --namespace "$ns" "$@" -- bmon -p '*' -r 0.1 -o 'format:fmt=$(element:name) $(attr:rx:bytes) $(attr:tx:bytes)\n')" ;;
+        btop)
+            result="$(measure --namespace "$ns" "$@" --env XDG_CONFIG_HOME="$work/config" --env LANG=C.UTF-8 -- btop)" ;;
+        nload)
+            # shellcheck disable=SC2046
+            result="$(measure --namespace "$ns" "$@" --env LANG=C.UTF-8 -- nload -t 100 $(cat "$work/devices-$n"))" ;;
+    esac
+    if [ -n "$sender" ]; then
+        kill "$sender" 2>/dev/null || true
+        wait "$sender" 2>/dev/null || true
+        sender=""
+    fi
+    echo "$n $name $result" >> "$work/results"
+    echo "  $n links, $name: $result (CPU ms, refreshes, seconds, write_bytes, cancelled_write_bytes, peak KiB)" >&2
+}
+
+fstype() { df --output=fstype "$1" | tail -n 1; }
+names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
+echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
+round=1
+while [ "$round" -le "$rounds" ]; do
+    echo "round $round of $rounds" >&2
+    for n in $(printf '%s\n' $sizes | shuf); do
+        for name in $(printf '%s\n' $names | shuf); do
+            case "$name" in
+                vesparo-disk) where="$disk" ;;
+                vesparo-tmpfs) where="$memory" ;;
+                *) where="$disk" ;;
+            esac
+            run "$n" "vesparo-perf-$n-$$" "$name" "$where"
+        done
+    done
+    round=$((round + 1))
+done
+
+echo
+echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)), $rounds rounds of $seconds s per run"
+echo
+"$python" "$root/bench/peers.py" table "$work/results" \
+    "vesparo-disk=Vesparo ($(fstype "$disk"), idle)" "vesparo-tmpfs=Vesparo (tmpfs, idle)" \
+    "vesparo-x=Vesparo (Xvfb, busy link)" \
+    "floor=kernel floor" "ifstat=ifstat" "ip=ip -s link" "bmon=bmon" "btop=btop" "nload=nload"
