@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <linux/netlink.h>
 
@@ -65,22 +64,23 @@ ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
     }
 }
 
-// Binds `fd` to a port of the kernel's choosing and returns the port (0 with errno on failure).
-std::uint32_t Bind(int fd)
+}  // namespace
+
+DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
+                const std::function<void(const Message&)>& onMessage)
 {
+    Socket socket;
+    if (socket.fd() < 0)
+        return {errno, false};
+
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
-        return 0;
+    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
+        return {errno, false};
     socklen_t localSize = sizeof(local);
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
-        return 0;
-    return local.nl_pid;
-}
+    if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
+        return {errno, false};
 
-DumpResult DumpOn(int fd, std::uint32_t port, std::uint16_t type, const void* request, std::size_t requestSize,
-                  const std::function<void(const Message&)>& onMessage)
-{
     static std::atomic<std::uint32_t> lastSequence{0};
     const std::uint32_t sequence = ++lastSequence;
 
@@ -97,7 +97,7 @@ DumpResult DumpOn(int fd, std::uint32_t port, std::uint16_t type, const void* re
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
-        const ssize_t sent = ::sendto(fd, out.get(), messageSize, 0,
+        const ssize_t sent = ::sendto(socket.fd(), out.get(), messageSize, 0,
                                       reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
         if (sent >= 0)
             break;
@@ -109,7 +109,7 @@ DumpResult DumpOn(int fd, std::uint32_t port, std::uint16_t type, const void* re
     std::vector<unsigned char>& buffer = ReceiveBuffer();
     for (;;) {
         bool truncated = false;
-        const ssize_t received = Receive(fd, buffer, truncated);
+        const ssize_t received = Receive(socket.fd(), buffer, truncated);
         if (received < 0)
             return {errno, result.interrupted};
         if (received == 0)
@@ -121,7 +121,7 @@ DumpResult DumpOn(int fd, std::uint32_t port, std::uint16_t type, const void* re
         }
 
         const ChunkResult chunk = WalkChunk(buffer.data(), static_cast<std::size_t>(received),
-                                            sequence, port, result.interrupted,
+                                            sequence, local.nl_pid, result.interrupted,
                                             onMessage);
         if (chunk.state == ReplyState::Failed)
             return {chunk.error, result.interrupted};
@@ -130,81 +130,15 @@ DumpResult DumpOn(int fd, std::uint32_t port, std::uint16_t type, const void* re
     }
 }
 
-// The network namespace the calling thread is in, as the device and inode of its name.
-bool CurrentNamespace(std::uint64_t& device, std::uint64_t& inode)
-{
-    struct stat self {};
-    if (::stat("/proc/thread-self/ns/net", &self) != 0)
-        return false;
-    device = self.st_dev;
-    inode = self.st_ino;
-    return true;
-}
-
-}  // namespace
-
-DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
-                const std::function<void(const Message&)>& onMessage)
-{
-    Socket socket;
-    if (socket.fd() < 0)
-        return {errno, false};
-    const std::uint32_t port = Bind(socket.fd());
-    if (port == 0)
-        return {errno, false};
-    return DumpOn(socket.fd(), port, type, request, requestSize, onMessage);
-}
-
-KeptSocket::~KeptSocket() { Close(); }
-
-void KeptSocket::Close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-DumpResult KeptSocket::Dump(std::uint16_t type, const void* request, std::size_t requestSize,
-                            const std::function<void(const Message&)>& onMessage)
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    if (!CurrentNamespace(device, inode)) {
-        // Without /proc there is no telling which namespace this is: a socket of its own.
-        Close();
-        return netlink::Dump(type, request, requestSize, onMessage);
-    }
-    if (fd_ >= 0 && (device != namespaceDevice_ || inode != namespaceInode_))
-        Close();
-    if (fd_ < 0) {
-        fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-        if (fd_ < 0)
-            return {errno, false};
-        port_ = Bind(fd_);
-        if (port_ == 0) {
-            const int error = errno;
-            Close();
-            return {error, false};
-        }
-        namespaceDevice_ = device;
-        namespaceInode_ = inode;
-    }
-    const DumpResult result = DumpOn(fd_, port_, type, request, requestSize, onMessage);
-    if (result.error != 0 || result.truncated)
-        Close();
-    return result;
-}
-
 DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
                           const std::function<void(const Message&)>& onMessage,
-                          const std::function<void()>& onRestart, int attempts, KeptSocket* kept)
+                          const std::function<void()>& onRestart, int attempts)
 {
     DumpResult result;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt != 0)
             onRestart();
-        result = kept != nullptr ? kept->Dump(type, request, requestSize, onMessage)
-                                 : Dump(type, request, requestSize, onMessage);
+        result = Dump(type, request, requestSize, onMessage);
         if (!result.truncated && (result.error != 0 || !result.interrupted))
             return result;
     }

@@ -20,38 +20,11 @@ struct DumpResult {
 DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
                 const std::function<void(const Message&)>& onMessage);
 
-// A NETLINK_ROUTE socket kept from one dump to the next, for a caller that dumps every refresh
-// and need not make and close a socket each time. It is opened at the first dump, and closed
-// again after any dump that did not end cleanly, so that nothing left of one reply can be read
-// as part of the next, and when the calling thread is in another network namespace than the
-// one the socket was made in.
-class KeptSocket {
-public:
-    KeptSocket() = default;
-    ~KeptSocket();
-    KeptSocket(const KeptSocket&) = delete;
-    KeptSocket& operator=(const KeptSocket&) = delete;
-
-    // Dump() on this socket.
-    DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
-                    const std::function<void(const Message&)>& onMessage);
-
-private:
-    void Close();
-
-    int fd_ = -1;
-    std::uint32_t port_ = 0;
-    std::uint64_t namespaceDevice_ = 0;
-    std::uint64_t namespaceInode_ = 0;
-};
-
 // Dump() again while the kernel reports the dump as interrupted or a datagram was too large
 // for the buffer, up to `attempts` times;
 // `onRestart` runs before each repeat so the caller can drop what the inconsistent dump gave.
-// With `kept`, every dump goes over that socket instead of one of its own.
 DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
                           const std::function<void(const Message&)>& onMessage,
-                          const std::function<void()>& onRestart, int attempts = 8,
-                          KeptSocket* kept = nullptr);
+                          const std::function<void()>& onRestart, int attempts = 8);
 
 }  // namespace vesparo::netlink

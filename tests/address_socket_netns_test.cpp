@@ -1,5 +1,5 @@
-// The address query keeps its netlink socket from one refresh to the next: each query still
-// reads the addresses afresh, of the namespace the caller is in at that moment.
+// Each address query reads the addresses afresh, of the namespace the caller is in at that
+// moment.
 
 #include <gtest/gtest.h>
 

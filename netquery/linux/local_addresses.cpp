@@ -11,9 +11,6 @@ namespace vesparo {
 
 std::vector<std::string> QueryLocalAddresses() noexcept
 {
-    // The address dump runs every refresh: its socket is kept rather than made and closed each
-    // time, which costs more than the dump itself on a machine with few addresses.
-    thread_local netlink::KeptSocket socket;
     std::vector<std::string> addresses;
     try {
         ifaddrmsg request{};
@@ -21,7 +18,7 @@ std::vector<std::string> QueryLocalAddresses() noexcept
         netlink::DumpConsistent(
             RTM_GETADDR, &request, sizeof(request),
             [&](const netlink::Message& message) { AppendAddress(message, addresses); },
-            [&] { addresses.clear(); }, 8, &socket);
+            [&] { addresses.clear(); });
     } catch (...) {
         // Out of memory part way: what was read stays.
     }
