@@ -20,6 +20,9 @@ case "$depends" in
     *libqt6widgets6*) ;;
     *) echo "the package does not declare its Qt dependency: Depends: $depends"; exit 1 ;;
 esac
+if [ "$(dpkg-deb --field "$deb" Recommends)" != "qt6-wayland" ]; then
+    echo "the package does not recommend the Wayland platform plugin"; exit 1
+fi
 
 scratch="$(mktemp -d)"
 pid=""
