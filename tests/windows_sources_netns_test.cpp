@@ -71,20 +71,14 @@ ProbeReport Parse(const std::string& text)
 std::vector<Row> KernelRows(const std::map<std::string, std::string>& hardwareAddresses)
 {
     std::vector<Row> rows;
-    std::ifstream in("/proc/net/dev");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string name = line.substr(0, colon);
-        name.erase(0, name.find_first_not_of(' '));
+    for (const NetworkNamespace::LinkCounters& link : NetworkNamespace::AllKernelCounters()) {
         Row row;
-        row.index = NetworkNamespace::Index(name);
-        std::tie(row.in, row.out) = NetworkNamespace::KernelCounters(name);
-        const auto address = hardwareAddresses.find(name);
+        row.index = NetworkNamespace::Index(link.name);
+        row.in = link.received;
+        row.out = link.sent;
+        const auto address = hardwareAddresses.find(link.name);
         row.hardwareAddress = address == hardwareAddresses.end() ? "?" : address->second;
-        row.description = name;
+        row.description = link.name;
         rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });

@@ -144,23 +144,34 @@ void NetworkNamespace::SendBytes(const std::string& link, std::uint64_t bytes)
     ::close(fd);
 }
 
-std::pair<std::uint64_t, std::uint64_t> NetworkNamespace::KernelCounters(const std::string& link)
+std::vector<NetworkNamespace::LinkCounters> NetworkNamespace::AllKernelCounters()
 {
+    std::vector<LinkCounters> links;
     std::ifstream in("/proc/net/dev");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        std::string name = line.substr(0, colon);
-        name.erase(0, name.find_first_not_of(' '));
-        if (name != link)
-            continue;
+        LinkCounters link;
+        link.name = line.substr(0, colon);
+        link.name.erase(0, link.name.find_first_not_of(' '));
         std::istringstream fields(line.substr(colon + 1));
         std::uint64_t value[9] = {};
         for (auto& v : value)
             fields >> v;
-        return {value[0], value[8]};
+        link.received = value[0];
+        link.sent = value[8];
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+std::pair<std::uint64_t, std::uint64_t> NetworkNamespace::KernelCounters(const std::string& link)
+{
+    for (const LinkCounters& counted : AllKernelCounters()) {
+        if (counted.name == link)
+            return {counted.received, counted.sent};
     }
     throw std::runtime_error("no such link in /proc/net/dev: " + link);
 }

@@ -32,6 +32,13 @@ public:
     static void SendBytes(const std::string& link, std::uint64_t bytes);
     // rx_bytes and tx_bytes as /proc/net/dev of this namespace reports them.
     static std::pair<std::uint64_t, std::uint64_t> KernelCounters(const std::string& link);
+    struct LinkCounters {
+        std::string name;
+        std::uint64_t received = 0;
+        std::uint64_t sent = 0;
+    };
+    // Every link of this namespace with its rx_bytes and tx_bytes, in /proc/net/dev's order.
+    static std::vector<LinkCounters> AllKernelCounters();
 
 private:
     NetworkNamespace(std::string name, int home) : name_(std::move(name)), home_(home) {}
