@@ -49,12 +49,21 @@ void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>
 
 std::wstring ListBox::RowText(std::string_view line)
 {
-    std::wstring text = Utf16FromUtf8(line);
-    for (wchar_t& c : text) {
+    const std::wstring decoded = Utf16FromUtf8(line);
+    std::wstring text;
+    text.reserve(decoded.size());
+    for (const wchar_t c : decoded) {
         if (c < 0x20)
-            c = static_cast<wchar_t>(0x2400 + c);
+            text.push_back(static_cast<wchar_t>(0x2400 + c));   // the control pictures
         else if (c == 0x7F)
-            c = static_cast<wchar_t>(0x2421);
+            text.push_back(L'\u2421');
+        else if (c >= 0x80 && c <= 0x9F) {
+            // C1 controls have no pictures: shown in their seven-bit form, ESC and a letter, as
+            // the Linux window shows them (NEL, U+0085, as the ESC picture and "E").
+            text.push_back(L'\u241B');
+            text.push_back(static_cast<wchar_t>(c - 0x40));
+        } else
+            text.push_back(c);
     }
     return text;
 }

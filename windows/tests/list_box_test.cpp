@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"LineBreaks", "a\n\rb\r\nc", L"a\u240A\u240Db\u240D\u240Ac"},
                       TextCase{"NulAndEscape", std::string("a\0b\x1B", 4), L"a\u2400b\u241B"},
                       TextCase{"Delete", "a\x7F", L"a\u2421"},
+                      TextCase{"NextLine", "a\xC2\x85" "b", L"a\u241BEb"},
                       TextCase{"NotUtf8", "a\xFF" "b", L"a\uFFFDb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
