@@ -112,6 +112,16 @@ void NetworkNamespace::SendBytes(const std::string& link, std::uint64_t bytes)
         throw std::runtime_error("cannot read the MTU of " + link);
     }
     const std::size_t largest = static_cast<std::size_t>(request.ifr_mtu) + ETH_HLEN;
+    // A link set up a moment ago gets its carrier a little later, from the kernel's link
+    // watch; until then it drops what it is given without counting it as sent. So frames go
+    // out once the link runs (or after a few seconds, for a link that never will).
+    for (int wait = 0; wait < 500; ++wait) {
+        ifreq flags{};
+        std::strncpy(flags.ifr_name, link.c_str(), IFNAMSIZ - 1);
+        if (::ioctl(fd, SIOCGIFFLAGS, &flags) != 0 || (flags.ifr_flags & IFF_RUNNING) != 0)
+            break;
+        ::usleep(10'000);
+    }
     constexpr std::size_t kSmallest = 60;
     std::vector<unsigned char> frame(largest, 0);
     std::memset(frame.data(), 0xFF, ETH_ALEN);              // broadcast
