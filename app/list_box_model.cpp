@@ -1,7 +1,6 @@
 #include "app/list_box_model.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 
 #include "text/address_line.h"
@@ -13,21 +12,21 @@ ListBoxModel::ListBoxModel(QObject* parent, const std::string& characterSet)
 
 void ListBoxModel::Clear()
 {
-    lines_.clear();
+    lines_.Clear();
     if (openBatches_ == 0)
         Publish();
 }
 
-void ListBoxModel::Add(std::string line)
+void ListBoxModel::Add(std::string_view line)
 {
-    lines_.push_back(std::move(line));
+    lines_.Add(line);
     if (openBatches_ == 0)
         Publish();
 }
 
-const std::string& ListBoxModel::Get(std::size_t index) const { return lines_.at(index); }
+const std::string& ListBoxModel::Get(std::size_t index) const { return lines_.Get(index); }
 
-std::size_t ListBoxModel::Count() const { return lines_.size(); }
+std::size_t ListBoxModel::Count() const { return lines_.Count(); }
 
 void ListBoxModel::BeginUpdate() { ++openBatches_; }
 
@@ -49,12 +48,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return RowText(rows_[static_cast<std::size_t>(index.row())]);
 }
 
-void ListBoxModel::LinesToRows(const std::vector<std::string>& lines, std::vector<std::string>& rows)
+void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows)
 {
     if (lines.empty())
         return;
-    rows.insert(rows.end(), lines.begin(), lines.end() - 1);
-
+    for (const std::string& line : lines.first(lines.size() - 1))
+        rows.emplace_back(line);
     for (const std::string_view piece : vesparo::AddressLineRows(lines.back()))
         rows.emplace_back(piece);
 }
@@ -86,9 +85,11 @@ QString ListBoxModel::RowText(const std::string& row) const
 
 void ListBoxModel::Publish()
 {
-    std::vector<std::string> rows;
-    rows.reserve(rows_.size());
-    LinesToRows(lines_, rows);
+    // Compared with what the view shows and copied only where they differ: from one refresh to
+    // the next most rows are as they were.
+    newRows_.clear();
+    LinesToRows(lines_.Lines(), newRows_);
+    const std::vector<std::string_view>& rows = newRows_;
 
     const std::size_t common = std::min(rows.size(), rows_.size());
     std::size_t firstChanged = common;
@@ -108,13 +109,12 @@ void ListBoxModel::Publish()
         endRemoveRows();
     } else if (rows.size() > rows_.size()) {
         beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
-        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(common)),
-                     std::make_move_iterator(rows.end()));
+        rows_.insert(rows_.end(), rows.begin() + static_cast<std::ptrdiff_t>(common), rows.end());
         endInsertRows();
     }
     if (firstChanged < common) {
         for (std::size_t i = firstChanged; i <= lastChanged; ++i)
-            rows_[i].swap(rows[i]);
+            rows_[i].assign(rows[i]);
         emit dataChanged(index(static_cast<int>(firstChanged)), index(static_cast<int>(lastChanged)),
                          {Qt::DisplayRole});
     }

@@ -4,11 +4,14 @@
 // read and a change of N lines costs what the visible rows cost.
 
 #include <QAbstractListModel>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/locale_text.h"
 #include "monitor/display_list.h"
+#include "monitor/line_store.h"
 
 class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList {
     Q_OBJECT
@@ -19,7 +22,7 @@ public:
 
     // DisplayList
     void Clear() override;
-    void Add(std::string line) override;
+    void Add(std::string_view line) override;
     const std::string& Get(std::size_t index) const override;
     std::size_t Count() const override;
     void BeginUpdate() override;
@@ -32,8 +35,9 @@ public:
     // How the lines become rows. Every line is one row, whatever bytes it holds, except the
     // last (the address line), which is split at each LF CR pair into one row per address; a
     // trailing empty piece is dropped unless it is the only one. So an interface is always its
-    // five rows, and text from the system cannot make rows of its own.
-    static void LinesToRows(const std::vector<std::string>& lines, std::vector<std::string>& rows);
+    // five rows, and text from the system cannot make rows of its own. The rows are views of
+    // the lines.
+    static void LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows);
     // The text a row shows: its bytes decoded with the locale's character set, then every
     // control character drawn as a visible symbol on the row.
     QString RowText(const std::string& row) const;
@@ -43,7 +47,8 @@ private:
     void Publish();
 
     LocaleDecoder decoder_;
-    std::vector<std::string> lines_;
-    std::vector<std::string> rows_;   // what the view shows
+    vesparo::LineStore lines_;
+    std::vector<std::string_view> newRows_;   // the finished lines as rows, while they are published
+    std::vector<std::string> rows_;           // what the view shows
     int openBatches_ = 0;
 };

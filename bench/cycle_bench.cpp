@@ -16,6 +16,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app/list_box_model.h"
 #include "app/main_window.h"
 #include "bench/floor.h"
 #include "monitor/interface_block.h"
@@ -59,7 +60,7 @@ struct StatusDirectory {
 };
 
 // The texts of one cycle from rows read once.
-void BuildTexts(std::span<const InterfaceRow> rows, const std::vector<std::string>& addresses, LineList& list)
+void BuildTexts(std::span<const InterfaceRow> rows, const std::vector<std::string>& addresses, DisplayList& list)
 {
     const NumberSeparators separators;
     BaselineState baseline;
@@ -138,6 +139,19 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
         for (auto _ : s) {
             BuildTexts(rows, addresses, list);
             benchmark::DoNotOptimize(list.Count());
+        }
+    });
+    // The same texts handed to the window's list in one batch: its rows compared, none changed.
+    add("4b texts into the list", [](State& s) {
+        const std::unique_ptr<InterfaceTable> table = LibraryInterfaceTable(Library());
+        const std::span<const InterfaceRow> rows = ReadOnce(*table);
+        const std::vector<std::string> addresses = QueryLocalAddresses();
+        ListBoxModel list;
+        for (auto _ : s) {
+            list.BeginUpdate();
+            BuildTexts(rows, addresses, list);
+            list.EndUpdate();
+            benchmark::DoNotOptimize(list.rowCount());
         }
     });
     add("5 status file", [&status](State& s) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vesparo {
 
@@ -11,7 +12,7 @@ class DisplayList {
 public:
     virtual ~DisplayList() = default;
     virtual void Clear() = 0;
-    virtual void Add(std::string line) = 0;
+    virtual void Add(std::string_view line) = 0;
     virtual const std::string& Get(std::size_t index) const = 0;
     virtual std::size_t Count() const = 0;
     // Bracket a batch of changes so that the list is repainted once, at EndUpdate.

@@ -1,6 +1,5 @@
 #include "monitor/interface_block.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "text/byte_count.h"
@@ -10,12 +9,10 @@ namespace vesparo {
 
 namespace {
 
-std::string Join(const char* label, std::string_view text)
+void AddLine(DisplayList& list, std::string& line, std::string_view label, std::string_view text)
 {
-    std::string line;
-    line.reserve(std::strlen(label) + text.size());
-    line.append(label).append(text);
-    return line;
+    line.assign(label).append(text);
+    list.Add(line);
 }
 
 }  // namespace
@@ -23,13 +20,14 @@ std::string Join(const char* label, std::string_view text)
 void AddInterfaceBlock(DisplayList& list, const InterfaceRow& row, BaselineState& baseline,
                        const NumberSeparators& separators, BlockTexts& texts)
 {
-    list.Add(Join(kDescriptionLabel, row.description));
-    list.Add(Join(kHardwareAddressLabel, FormatHardwareAddress(row.physicalAddress, row.physicalAddressLength)));
+    AddLine(list, texts.line, kDescriptionLabel, row.description);
+    FormatHardwareAddress(row.physicalAddress, row.physicalAddressLength, texts.hardwareAddress);
+    AddLine(list, texts.line, kHardwareAddressLabel, texts.hardwareAddress);
     FormatByteCount(row.inOctets, separators, texts.in);
     FormatByteCount(row.outOctets, separators, texts.out);
     ApplyBaseline(baseline, row.index, row.inOctets, texts.in, texts.out, separators);
-    list.Add(Join(kInLabel, texts.in));
-    list.Add(Join(kOutLabel, texts.out));
+    AddLine(list, texts.line, kInLabel, texts.in);
+    AddLine(list, texts.line, kOutLabel, texts.out);
     list.Add(kBlockSeparator);
 }
 

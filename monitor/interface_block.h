@@ -21,10 +21,13 @@ inline constexpr std::size_t kLinesPerInterface = 5;
 inline constexpr std::size_t kInLine = 2;
 inline constexpr std::size_t kOutLine = 3;
 
-// Working texts that live for one cycle and are reused from row to row.
+// Working texts reused from row to row and cycle to cycle, so that a block allocates nothing
+// once they have grown to fit.
 struct BlockTexts {
     std::string in;
     std::string out;
+    std::string hardwareAddress;
+    std::string line;   // the line being handed to the list
 };
 
 // Adds the row's description, hardware address, In and Out lines (after the baseline rule) and

@@ -80,7 +80,7 @@ TEST(RefreshCycleOrder, StepsRunInTheirOrder)
         LineList lines;
         explicit LoggingList(std::vector<std::string>& l) : log(l) {}
         void Clear() override { log.push_back("clear"); lines.Clear(); }
-        void Add(std::string line) override { log.push_back("add"); lines.Add(std::move(line)); }
+        void Add(std::string_view line) override { log.push_back("add"); lines.Add(line); }
         const std::string& Get(std::size_t i) const override { return lines.Get(i); }
         std::size_t Count() const override { return lines.Count(); }
         void BeginUpdate() override { log.push_back("begin"); }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -396,10 +397,73 @@ TEST(ListBoxModelRows, OnlyTheAddressLineIsSplit)
         {{"\n\r"}, {""}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> rows;
+        std::vector<std::string_view> rows;
         ListBoxModel::LinesToRows(c.lines, rows);
-        EXPECT_EQ(rows, c.rows) << ::testing::PrintToString(c.lines);
+        EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()), c.rows) << ::testing::PrintToString(c.lines);
     }
+}
+
+// The model keeps its lines' and rows' storage from one refresh to the next: what the view is
+// told and what it reads must still be exactly the new lines, whichever way the list changed.
+TEST(ListBoxModelRows, EachRefreshSignalsOnlyWhatChanged)
+{
+    ListBoxModel model(nullptr, "UTF-8");
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto publish = [&](const std::vector<std::string>& lines) {
+        inserted.clear();
+        removed.clear();
+        changed.clear();
+        model.BeginUpdate();
+        model.Clear();
+        for (const std::string& line : lines)
+            model.Add(line);
+        model.EndUpdate();
+    };
+    const auto shown = [&] {
+        std::vector<std::string> rows;
+        for (int i = 0; i < model.rowCount(); ++i)
+            rows.push_back(model.data(model.index(i)).toString().toStdString());
+        return rows;
+    };
+    const auto rowsOf = [](const QSignalSpy& spy) {
+        return std::pair(spy.at(0).at(1).toInt(), spy.at(0).at(2).toInt());
+    };
+    const auto changedRows = [&] {
+        return std::pair(changed.at(0).at(0).value<QModelIndex>().row(), changed.at(0).at(1).value<QModelIndex>().row());
+    };
+
+    publish({"a long first line of the first refresh", "b", "IP = a, \n\rIP = b, \n\r"});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a long first line of the first refresh", "b", "IP = a, ", "IP = b, "}));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsOf(inserted), std::pair(0, 3));
+    EXPECT_EQ(removed.count() + changed.count(), 0);
+
+    publish({"a long first line of the first refresh", "b", "IP = a, \n\rIP = b, \n\r"});
+    EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0) << "nothing changed";
+
+    publish({"a long first line of the first refresh", "c", "IP = a, \n\rIP = b, \n\r"});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changedRows(), std::pair(1, 1));
+    EXPECT_EQ(inserted.count() + removed.count(), 0);
+
+    publish({"x", "IP = a, \n\r"});   // fewer and shorter lines in the storage of longer ones
+    EXPECT_EQ(shown(), (std::vector<std::string>{"x", "IP = a, "}));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(rowsOf(removed), std::pair(2, 3));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changedRows(), std::pair(0, 1));
+    EXPECT_EQ(model.Count(), 2u);
+    EXPECT_THROW(model.Get(2), std::out_of_range);
+
+    publish({"x", "y", "z", "IP = \"localhost\", \n\r"});   // more again, in storage the last refresh left
+    EXPECT_EQ(shown(), (std::vector<std::string>{"x", "y", "z", "IP = \"localhost\", "}));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsOf(inserted), std::pair(2, 3));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changedRows(), std::pair(1, 1));
+    EXPECT_EQ(model.Get(2), "z");
 }
 
 TEST(ListBoxModelRows, TextIsDecodedWithTheLocalesSetAndControlsAreDrawn)

@@ -4,22 +4,29 @@
 
 namespace vesparo {
 
+void FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLength> address, std::uint32_t length,
+                           std::string& destination)
+{
+    if (length == 0) {
+        destination.assign("00-00-00-00-00-00");
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::uint32_t valid = std::min(length, kMaxHardwareAddressLength);
+    destination.clear();
+    for (std::uint32_t i = 0; i < valid; ++i) {
+        if (i != 0)
+            destination.push_back('-');
+        destination.push_back(kHex[address[i] >> 4]);
+        destination.push_back(kHex[address[i] & 0x0F]);
+    }
+}
+
 std::string FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLength> address,
                                   std::uint32_t length)
 {
-    if (length == 0)
-        return "00-00-00-00-00-00";
-
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::uint32_t valid = std::min(length, kMaxHardwareAddressLength);
     std::string text;
-    text.reserve(valid * 3);
-    for (std::uint32_t i = 0; i < valid; ++i) {
-        if (i != 0)
-            text.push_back('-');
-        text.push_back(kHex[address[i] >> 4]);
-        text.push_back(kHex[address[i] & 0x0F]);
-    }
+    FormatHardwareAddress(address, length, text);
     return text;
 }
 

@@ -9,21 +9,21 @@ namespace vesparo {
 
 void ListBox::Clear()
 {
-    lines_.clear();
+    lines_.Clear();
     if (openBatches_ == 0)
         Publish();
 }
 
-void ListBox::Add(std::string line)
+void ListBox::Add(std::string_view line)
 {
-    lines_.push_back(std::move(line));
+    lines_.Add(line);
     if (openBatches_ == 0)
         Publish();
 }
 
-const std::string& ListBox::Get(std::size_t index) const { return lines_.at(index); }
+const std::string& ListBox::Get(std::size_t index) const { return lines_.Get(index); }
 
-std::size_t ListBox::Count() const { return lines_.size(); }
+std::size_t ListBox::Count() const { return lines_.Count(); }
 
 void ListBox::BeginUpdate()
 {
@@ -72,11 +72,12 @@ void ListBox::Publish()
 {
     std::vector<std::wstring> rows;
     rows.reserve(rows_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i + 1 == lines_.size())
-            AppendAddressRows(lines_[i], rows);
+    const std::span<const std::string> lines = lines_.Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 == lines.size())
+            AppendAddressRows(lines[i], rows);
         else
-            rows.push_back(RowText(lines_[i]));
+            rows.push_back(RowText(lines[i]));
     }
 
     // Rows are replaced where they changed and come and go only at the end, so the control keeps

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "monitor/display_list.h"
+#include "monitor/line_store.h"
 
 namespace vesparo {
 
@@ -19,7 +20,7 @@ public:
     explicit ListBox(HWND control) : control_(control) {}
 
     void Clear() override;
-    void Add(std::string line) override;
+    void Add(std::string_view line) override;
     const std::string& Get(std::size_t index) const override;
     std::size_t Count() const override;
     // Redrawing stays off from the first BeginUpdate to the last EndUpdate, which hands the
@@ -38,7 +39,7 @@ private:
     void Publish();
 
     HWND control_;
-    std::vector<std::string> lines_;
+    LineStore lines_;
     std::vector<std::wstring> rows_;   // what the control holds
     int openBatches_ = 0;
 };

@@ -4,24 +4,25 @@
 #include <vector>
 
 #include "monitor/display_list.h"
+#include "monitor/line_store.h"
 
 namespace vesparo {
 
 // A display list that is only lines: for tests, benchmarks and fuzz targets.
 class LineList final : public DisplayList {
 public:
-    void Clear() override { lines_.clear(); }
-    void Add(std::string line) override { lines_.push_back(std::move(line)); }
-    const std::string& Get(std::size_t index) const override { return lines_.at(index); }
-    std::size_t Count() const override { return lines_.size(); }
+    void Clear() override { lines_.Clear(); }
+    void Add(std::string_view line) override { lines_.Add(line); }
+    const std::string& Get(std::size_t index) const override { return lines_.Get(index); }
+    std::size_t Count() const override { return lines_.Count(); }
     void BeginUpdate() override { ++openBatches_; }
     void EndUpdate() override { --openBatches_; }
 
-    const std::vector<std::string>& lines() const { return lines_; }
+    std::vector<std::string> lines() const { return {lines_.Lines().begin(), lines_.Lines().end()}; }
     int openBatches() const { return openBatches_; }
 
 private:
-    std::vector<std::string> lines_;
+    LineStore lines_;
     int openBatches_ = 0;
 };
 
