@@ -46,21 +46,26 @@ std::vector<unsigned char>& ReceiveBuffer()
     return buffer;
 }
 
+// The next datagram that the kernel sent. Anything else that reaches the socket (a privileged
+// process may send to any port) is dropped unread: only the sender's address, which the kernel
+// fills in, tells the kernel's replies from forged ones.
 ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
 {
-    iovec io{buffer.data(), buffer.size()};
-    sockaddr_nl from{};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof(from);
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
     for (;;) {
+        iovec io{buffer.data(), buffer.size()};
+        sockaddr_nl from{};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof(from);
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
         const ssize_t n = ::recvmsg(fd, &message, 0);
-        if (n >= 0 || errno != EINTR) {
-            truncated = n >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
-            return n;
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n >= 0 && (message.msg_namelen < sizeof(from) || from.nl_family != AF_NETLINK || from.nl_pid != 0))
+            continue;
+        truncated = n >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
+        return n;
     }
 }
 
@@ -73,14 +78,8 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
     if (socket.fd() < 0)
         return {errno, false};
 
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
-        return {errno, false};
-    socklen_t localSize = sizeof(local);
-    if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
-        return {errno, false};
-
+    // The socket gets its port when the request is sent; the kernel sends to it only the replies
+    // to that request, which the sequence number and the sender's address confirm.
     static std::atomic<std::uint32_t> lastSequence{0};
     const std::uint32_t sequence = ++lastSequence;
 
@@ -120,9 +119,8 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
             return {EMSGSIZE, result.interrupted, true};
         }
 
-        const ChunkResult chunk = WalkChunk(buffer.data(), static_cast<std::size_t>(received),
-                                            sequence, local.nl_pid, result.interrupted,
-                                            onMessage);
+        const ChunkResult chunk =
+            WalkChunk(buffer.data(), static_cast<std::size_t>(received), sequence, result.interrupted, onMessage);
         if (chunk.state == ReplyState::Failed)
             return {chunk.error, result.interrupted};
         if (chunk.state == ReplyState::Done)

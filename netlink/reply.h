@@ -15,12 +15,12 @@ struct ChunkResult {
 };
 
 // Walks the messages of one datagram of a dump reply, handing each data message to `onMessage`.
-// Messages of another request (sequence or port) are skipped. NLMSG_DONE ends the reply, a
+// Messages of another request (sequence) are skipped. NLMSG_DONE ends the reply, a
 // non-zero NLMSG_ERROR fails it. `interrupted` is set when the kernel flags the dump as
 // inconsistent (NLM_F_DUMP_INTR); the caller then dumps again.
 template <typename F>
-ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t sequence,
-                      std::uint32_t port, bool& interrupted, F&& onMessage);
+ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t sequence, bool& interrupted,
+                      F&& onMessage);
 
 }  // namespace vesparo::netlink
 

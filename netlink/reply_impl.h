@@ -17,8 +17,8 @@ inline int ErrnoFromStatus(int status)
 }
 
 template <typename F>
-ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t sequence,
-                      std::uint32_t port, bool& interrupted, F&& onMessage)
+ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t sequence, bool& interrupted,
+                      F&& onMessage)
 {
     constexpr std::size_t kHeader = sizeof(nlmsghdr);
     std::size_t offset = 0;
@@ -33,7 +33,7 @@ ChunkResult WalkChunk(const unsigned char* data, std::size_t size, std::uint32_t
         const std::size_t step = Align4(header.nlmsg_len);
         offset = step >= size - offset ? size : offset + step;
 
-        if (header.nlmsg_seq != sequence || header.nlmsg_pid != port)
+        if (header.nlmsg_seq != sequence)
             continue;
         if ((header.nlmsg_flags & NLM_F_DUMP_INTR) != 0)
             interrupted = true;

@@ -12,21 +12,21 @@ using namespace vesparo::netlink;
 namespace {
 
 constexpr std::uint32_t kSequence = 41;
-constexpr std::uint32_t kPort = 9000;
+constexpr std::uint32_t kPort = 9000;   // the socket's, which the kernel's replies carry
 
 // One datagram built message by message.
 struct Datagram {
     std::vector<unsigned char> bytes;
 
     Datagram& Add(std::uint16_t type, std::uint16_t flags = NLM_F_MULTI, std::uint32_t sequence = kSequence,
-                  std::uint32_t port = kPort, std::vector<unsigned char> payload = {0, 0, 0, 0})
+                  std::vector<unsigned char> payload = {0, 0, 0, 0})
     {
         nlmsghdr header{};
         header.nlmsg_len = static_cast<std::uint32_t>(sizeof(header) + payload.size());
         header.nlmsg_type = type;
         header.nlmsg_flags = flags;
         header.nlmsg_seq = sequence;
-        header.nlmsg_pid = port;
+        header.nlmsg_pid = kPort;
         const auto* raw = reinterpret_cast<const unsigned char*>(&header);
         bytes.insert(bytes.end(), raw, raw + sizeof(header));
         bytes.insert(bytes.end(), payload.begin(), payload.end());
@@ -38,7 +38,7 @@ struct Datagram {
     {
         std::vector<unsigned char> payload(sizeof(nlmsgerr), 0);
         std::memcpy(payload.data(), &status, sizeof(status));
-        return Add(type, 0, kSequence, kPort, payload);
+        return Add(type, 0, kSequence, payload);
     }
 };
 
@@ -51,7 +51,7 @@ struct Walked {
 Walked Walk(const Datagram& datagram)
 {
     Walked walked;
-    walked.result = WalkChunk(datagram.bytes.data(), datagram.bytes.size(), kSequence, kPort, walked.interrupted,
+    walked.result = WalkChunk(datagram.bytes.data(), datagram.bytes.size(), kSequence, walked.interrupted,
                               [&](const Message&) { ++walked.messages; });
     return walked;
 }
@@ -72,9 +72,6 @@ TEST(NetlinkReply, Chunks)
         {"data and done", Datagram().Add(RTM_NEWLINK).Status(NLMSG_DONE, 0), ReplyState::Done, 0, 1, false},
         {"another request's sequence is skipped",
          Datagram().Add(RTM_NEWLINK, NLM_F_MULTI, kSequence + 1).Add(RTM_NEWLINK), ReplyState::More, 0, 1, false},
-        {"another socket's port is skipped",
-         Datagram().Add(RTM_NEWLINK, NLM_F_MULTI, kSequence, kPort + 1).Status(NLMSG_DONE, 0), ReplyState::Done, 0, 0,
-         false},
         {"an interrupted dump is flagged",
          Datagram().Add(RTM_NEWLINK, NLM_F_MULTI | NLM_F_DUMP_INTR).Status(NLMSG_DONE, 0), ReplyState::Done, 0, 1, true},
         {"an error ends it", Datagram().Add(RTM_NEWLINK).Status(NLMSG_ERROR, -EPERM), ReplyState::Failed, EPERM, 1, false},
