@@ -57,24 +57,20 @@ bool WriteAll(int fd, const std::string& content)
 // Renaming a file over another makes ext4 start writing the new file's data to the disk at once
 // (its guard against empty files after a crash), which here would mean a disk write every
 // refresh for a file that is replaced a tenth of a second later. Exchanging the two names does
-// not, so where the old file is a plain file (or a link) the names are exchanged and the old
-// file, now under the temporary name, removed: the new file's data stays in memory until it is
-// replaced in its turn, and is never written at all. Anything else at that name (a directory),
-// no old file yet, or a file system that cannot exchange names gets the plain rename.
+// not, so the names are exchanged and the old file, now under the temporary name, removed: the
+// new file's data stays in memory until it is replaced in its turn, and is never written at
+// all. No old file yet, or a file system that cannot exchange names, gets the plain rename; so
+// does a directory at the name, which goes back where it was.
 int PlaceTemporary(int directoryFd, const std::string& temporary)
 {
-    struct stat old {};
-    const bool exchangeable = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode));
-    if (exchangeable &&
-        ::renameat2(directoryFd, temporary.c_str(), directoryFd, kStatusFileName, RENAME_EXCHANGE) == 0) {
+    if (::renameat2(directoryFd, temporary.c_str(), directoryFd, kStatusFileName, RENAME_EXCHANGE) == 0) {
         if (::unlinkat(directoryFd, temporary.c_str(), 0) == 0)
             return 0;
         const int error = errno;
         if (error != EISDIR)
             return error;
-        // A directory took the old file's place between the look and the exchange: it goes back
-        // where it was, and the plain rename below fails on it as it would have.
+        // The old one is a directory: it goes back, and the plain rename below fails on it as
+        // renaming a file over a directory does.
         if (::renameat2(directoryFd, temporary.c_str(), directoryFd, kStatusFileName, RENAME_EXCHANGE) != 0)
             return errno;
     }
