@@ -15,7 +15,7 @@ struct ChunkResult {
 };
 
 // Walks the messages of one datagram of a dump reply, handing each data message to `onMessage`.
-// Messages of another request (sequence) are skipped. NLMSG_DONE ends the reply, a
+// Messages with another request's sequence number are skipped. NLMSG_DONE ends the reply, a
 // non-zero NLMSG_ERROR fails it. `interrupted` is set when the kernel flags the dump as
 // inconsistent (NLM_F_DUMP_INTR); the caller then dumps again.
 template <typename F>

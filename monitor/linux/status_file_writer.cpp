@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesparo {
