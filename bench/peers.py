@@ -218,18 +218,23 @@ def measure(args):
 def table(path, columns_text):
     runs = {}
     sizes = []
+    # Per round and size, each program's time per refresh: the paired ratios come from these.
+    rounds = {}
     with open(path) as f:
         for line in f:
             fields = line.split()
-            if len(fields) < 3 or fields[2] == "failed":
+            if len(fields) < 4 or fields[3] == "failed":
                 continue
-            size, name = int(fields[0]), fields[1]
-            cpu_ms, refreshes, seconds, written, cancelled, peak = fields[2:8]
-            if size not in sizes:
-                sizes.append(size)
+            label, size, name = fields[0], int(fields[1]), fields[2]
+            cpu_ms, refreshes, seconds, written, cancelled, peak = fields[3:9]
             run = dict(per_refresh=float(cpu_ms) / max(int(refreshes), 1), rate=int(refreshes) / float(seconds),
                        written=int(written) * 60 / float(seconds), cancelled=int(cancelled) * 60 / float(seconds),
                        peak=int(peak))
+            rounds.setdefault((label, size), {})[name] = run["per_refresh"]
+            if label.startswith("paired-"):
+                continue
+            if size not in sizes:
+                sizes.append(size)
             runs.setdefault((size, name), []).append(run)
     columns = [c.split("=", 1) for c in columns_text]
     names = [c[0] for c in columns]
@@ -269,6 +274,19 @@ def table(path, columns_text):
                 theirs = median(size, peer, "per_refresh")
                 cells.append("-" if mine is None or not theirs else f"{mine / theirs:.2f}")
             row([f"{size:,}", dict(columns)[name]] + cells)
+    print()
+    print("Vesparo's time per refresh as a share of the kernel floor's in the same round, each run")
+    print("set against the floor run of its own round (every round, paired ones included):")
+    print()
+    row(["links", "Vesparo", "rounds", "median", "lowest", "highest", "rounds at most 1.20"])
+    row(["---"] * 7)
+    for size in sorted({s for _, s in rounds}):
+        for name in ours:
+            ratios = sorted(r[name] / r["floor"] for (_, s), r in rounds.items()
+                            if s == size and name in r and r.get("floor"))
+            if ratios:
+                row([f"{size:,}", dict(columns)[name], str(len(ratios)), f"{statistics.median(ratios):.2f}",
+                     f"{ratios[0]:.2f}", f"{ratios[-1]:.2f}", str(sum(1 for r in ratios if r <= 1.2))])
     print()
     # write_bytes counts pages as they are dirtied; cancelled_write_bytes those dropped again
     # (their file deleted) before they reached the disk. The difference is what was or may yet

@@ -3,11 +3,15 @@
 # whole process tree, each program in the same namespaces of 10, 100 and 1,000 ifb links (a
 # quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
 # with Vesparo's share of each peer, and Vesparo's disk writes per minute on the tree's own disk.
+# Then paired rounds at the largest size, only Vesparo and the kernel floor, so that each of
+# Vesparo's runs is set against a floor run made seconds apart: single runs there scatter more
+# than the difference looked for.
 #
-#   bench/peers.sh          about 11 minutes; needs a built build/bin/vesparo
+#   bench/peers.sh          about 15 minutes; needs a built build/bin/vesparo
 #
-# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3) and VESPARO_PEERS_SECONDS (6,
-# the measured part of each run, after 1.5 s to settle) pick other amounts.
+# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (8, the
+# paired rounds) and VESPARO_PEERS_SECONDS (6, the measured part of each run, after 1.5 s to
+# settle) pick other amounts.
 #
 # Vesparo runs three ways: on the offscreen platform with its working folder on the disk the
 # source tree is on and on a tmpfs of its own, both idle; and under Xvfb with raw frames sent
@@ -24,6 +28,7 @@ program="$root/build/bin/vesparo"
 floor="$root/build/bin/vesparo_floor_loop"
 sizes="${VESPARO_PEERS_SIZES:-10 100 1000}"
 rounds="${VESPARO_PEERS_ROUNDS:-3}"
+paired="${VESPARO_PEERS_PAIRED:-8}"
 seconds="${VESPARO_PEERS_SECONDS:-6}"
 python=/usr/bin/python3
 
@@ -89,7 +94,8 @@ measure() {
     "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$work" "$@" || true
 }
 
-run() {   # size, namespace, name, Vesparo's working folder
+run() {   # round, size, namespace, name, Vesparo's working folder
+    label="$1"; shift
     n="$1"; ns="$2"; name="$3"
     case "$name" in
         vesparo-*) set -- --status "$4" --cwd "$4" ;;
@@ -125,31 +131,40 @@ run() {   # size, namespace, name, Vesparo's working folder
         wait "$sender" 2>/dev/null || true
         sender=""
     fi
-    echo "$n $name $result" >> "$work/results"
+    echo "$label $n $name $result" >> "$work/results"
     echo "  $n links, $name: $result (CPU ms, refreshes, seconds, write_bytes, cancelled_write_bytes, peak KiB)" >&2
 }
 
 fstype() { df --output=fstype "$1" | tail -n 1; }
-names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
-echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
-round=1
-while [ "$round" -le "$rounds" ]; do
-    echo "round $round of $rounds" >&2
-    for n in $(printf '%s\n' $sizes | shuf); do
-        for name in $(printf '%s\n' $names | shuf); do
+round() {   # label, sizes, names
+    for n in $(printf '%s\n' $2 | shuf); do
+        for name in $(printf '%s\n' $3 | shuf); do
             case "$name" in
-                vesparo-disk) where="$disk" ;;
                 vesparo-tmpfs) where="$memory" ;;
                 *) where="$disk" ;;
             esac
-            run "$n" "vesparo-perf-$n-$$" "$name" "$where"
+            run "$1" "$n" "vesparo-perf-$n-$$" "$name" "$where"
         done
     done
-    round=$((round + 1))
+}
+names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
+largest="$(printf '%s\n' $sizes | sort -n | tail -n 1)"
+echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
+i=1
+while [ "$i" -le "$rounds" ]; do
+    echo "round $i of $rounds" >&2
+    round "$i" "$sizes" "$names"
+    i=$((i + 1))
+done
+i=1
+while [ "$i" -le "$paired" ]; do
+    echo "paired round $i of $paired, $largest links" >&2
+    round "paired-$i" "$largest" "vesparo-disk vesparo-tmpfs vesparo-x floor"
+    i=$((i + 1))
 done
 
 echo
-echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)), $rounds rounds of $seconds s per run"
+echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)), $rounds rounds and $paired paired rounds of $seconds s per run"
 echo
 "$python" "$root/bench/peers.py" table "$work/results" \
     "vesparo-disk=Vesparo ($(fstype "$disk"), idle)" "vesparo-tmpfs=Vesparo (tmpfs, idle)" \
