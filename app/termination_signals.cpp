@@ -31,8 +31,14 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     // Restarted, so that no system call of a refresh fails half way with EINTR.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        // One ignored when the program started stays ignored: whoever started it so (nohup, a
+        // shell running it in the background) asked for it to survive that signal.
+        struct sigaction inherited = {};
+        if (::sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signalNumber, &action, nullptr);
+    }
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C in a terminal, the end of a session) end the
-// program as closing its window does. The handler only writes the signal's number to a pipe; the
-// event loop reads it between events, so a refresh under way, with its status file half
-// written, always finishes first.
+// program as closing its window does, unless the program was started with them ignored. The
+// handler only writes the signal's number to a pipe; the event loop reads it between events, so
+// a refresh under way, with its status file half written, always finishes first.
 
 #include <QObject>
 

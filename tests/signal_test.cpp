@@ -151,3 +151,35 @@ TEST(Signals, EndTheProgramAsClosingItsWindowDoesWithNothingLeftBehind)
         EXPECT_EQ(t.said, 0) << "said, e.g. " << t.example.said;
     }
 }
+
+// nohup, or a shell starting the program in the background, starts it with SIGHUP or SIGINT
+// ignored: the program must leave it so and go on refreshing when that signal comes.
+TEST(Signals, IgnoredAtStartStayIgnored)
+{
+    for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(std::string("SIG") + sigabbrev_np(signalNumber));
+        Program program;
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(signalNumber, &ignore, &before), 0);
+        program.Start();   // the child inherits the ignored signal through exec
+        ::sigaction(signalNumber, &before, nullptr);
+        ASSERT_TRUE(program.WaitForStatus([](const auto& content) { return content.has_value(); })) << program.Stderr();
+
+        ASSERT_TRUE(program.Signal(signalNumber));
+        // Still refreshing after the signal: a status file replaced after it was sent.
+        const auto sent = fs::last_write_time(program.statusFile());
+        ASSERT_TRUE(program.WaitForStatus([&](const auto&) {
+            std::error_code error;
+            return fs::last_write_time(program.statusFile(), error) > sent;
+        })) << program.Stderr();
+        EXPECT_TRUE(program.Running());
+        // A signal it was not started with ignored still ends it as usual.
+        ASSERT_TRUE(program.Signal(signalNumber == SIGTERM ? SIGINT : SIGTERM));
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_EQ(program.OwnStderr(), "");
+    }
+}
