@@ -22,9 +22,21 @@ class DescriptionWriter {
 public:
     explicit DescriptionWriter(std::uint8_t (&field)[MAXLEN_IFDESCR]) : field_(field) {}
 
+    // A text that does not fit is cut where a UTF-8 character starts, not inside one, and
+    // nothing is appended after it.
     void Append(std::string_view text)
     {
-        const std::size_t n = std::min(text.size(), MAXLEN_IFDESCR - used_);
+        if (cut_)
+            return;
+        std::size_t n = text.size();
+        if (n > MAXLEN_IFDESCR - used_) {
+            cut_ = true;
+            n = MAXLEN_IFDESCR - used_;
+            // Back to the first byte of the character that byte n belongs to: UTF-8 characters
+            // are at most four bytes, their later bytes all of the form 10xxxxxx.
+            for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back)
+                --n;
+        }
         if (n == 0)
             return;   // an empty view may hold no pointer at all
         std::memcpy(field_ + used_, text.data(), n);
@@ -37,6 +49,7 @@ public:
 private:
     std::uint8_t (&field_)[MAXLEN_IFDESCR];
     std::size_t used_ = 0;
+    bool cut_ = false;
 };
 
 // The byte counters of a statistics attribute. The structs grow with the kernel (the 64-bit one

@@ -121,3 +121,21 @@ TEST(LinkMessage, FiveGibibytesReadAsSuchWhateverTheStatisticsLength)
         EXPECT_EQ(Text(row.OutOctets), "7.00 GB") << size;
     }
 }
+
+TEST(LinkMessage, DescriptionCutToTheFieldEndsOnAWholeCharacter)
+{
+    // "eth0 (" is 6 bytes; 85 euro signs of 3 bytes each (the longest alias, 255 bytes) leave
+    // 250 bytes of the field: 83 whole signs and one more byte.
+    std::string alias;
+    for (int i = 0; i < 85; ++i)
+        alias += "\u20AC";
+    std::vector<unsigned char> data(alias.begin(), alias.end());
+    data.push_back(0);
+    LinkMessage link;
+    link.Attribute(IFLA_IFALIAS, data);
+    MIB_IFROW row{};
+    ASSERT_TRUE(ParseLinkMessage({RTM_NEWLINK, 0, link.bytes.data(), link.bytes.size()}, row));
+    const std::string description(reinterpret_cast<const char*>(row.bDescr),
+                                  strnlen(reinterpret_cast<const char*>(row.bDescr), MAXLEN_IFDESCR));
+    EXPECT_EQ(description, "eth0 (" + alias.substr(0, 83 * 3));
+}
