@@ -42,10 +42,15 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         NumberSeparators expected;
     } cases[] = {
         {"narrow", "<U002C>", "<U202F>", {",", "\u202F"}},
-        {"feed", "<U002C>", "<U000A>", {",", ","}},
-        {"cr", "<U000D>", "<U002E>", {".", "."}},
-        {"tab", "<U002C>", "<U0009>", {",", ","}},
+        {"feed", "<U002C>", "<U000A>", {",", "."}},
+        {"cr", "<U000D>", "<U002E>", {",", "."}},
+        {"tab", "<U002E>", "<U0009>", {".", ","}},
         {"del", "<U007F>", "<U0020>", {".", " "}},
+        // Line breaks beyond ASCII: next line and the Unicode line and paragraph separators.
+        {"nel", "<U002E>", "<U0085>", {".", ","}},
+        {"linesep", "<U002C>", "<U2028>", {",", "."}},
+        {"parasep", "<U2029>", "<U002E>", {",", "."}},
+        {"nogroup", "<U002C>", "", {",", "."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +67,8 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         std::string text;
         FormatByteCount(1023, separators, text);
         EXPECT_EQ(text.find_first_of("\r\n\t\x7f"), std::string::npos) << text;
+        for (const char* breaker : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+            EXPECT_EQ(text.find(breaker), std::string::npos) << text;
     }
     std::setlocale(LC_NUMERIC, "C");
     ::unsetenv("LOCPATH");

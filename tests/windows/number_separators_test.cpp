@@ -52,12 +52,13 @@ TEST_F(UserSeparators, ComeFromTheSettingsInUtf8WithStandInsForNoneAndForLineBre
     } cases[] = {
         {L".", L",", ".", ","},
         {L",", L".", ",", "."},
-        {L",", L"", ",", ","},                            // no grouping: the comma
+        {L".", L"", ".", ","},                            // no grouping: the comma,
+        {L",", L"", ",", "."},                            // or the point beside a decimal comma
         {L",", L"\u00A0", ",", "\xC2\xA0"},               // no-break space
         {L",", L"\u202F", ",", "\xE2\x80\xAF"},           // narrow no-break space
         {L"\u066B", L"\u066C", "\xD9\xAB", "\xD9\xAC"},   // Arabic separators
-        {L",", L"\r\n", ",", ","},                        // would break Status.lx's lines
-        {L"\n", L".", ".", "."},
+        {L",", L"\r\n", ",", "."},                        // would break Status.lx's lines
+        {L"\n", L".", ",", "."},
         {L"x\x85", L"\x2028", ".", ","},
     };
     for (const auto& c : cases) {

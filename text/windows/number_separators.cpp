@@ -36,12 +36,7 @@ std::string UserLocaleText(LCTYPE item)
 
 NumberSeparators CurrentNumberSeparators()
 {
-    NumberSeparators separators;
-    if (std::string decimal = UserLocaleText(LOCALE_SDECIMAL); !decimal.empty())
-        separators.decimal = std::move(decimal);
-    if (std::string thousands = UserLocaleText(LOCALE_STHOUSAND); !thousands.empty())
-        separators.thousands = std::move(thousands);
-    return separators;
+    return ChooseSeparators(UserLocaleText(LOCALE_SDECIMAL), UserLocaleText(LOCALE_STHOUSAND));
 }
 
 }  // namespace vesparo
