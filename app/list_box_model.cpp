@@ -61,7 +61,10 @@ void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<s
 QString ListBoxModel::RowText(const std::string& row) const
 {
     const QString decoded = decoder_.Decode(row);
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+    };
     if (std::none_of(decoded.cbegin(), decoded.cend(), isControl))
         return decoded;   // the usual row, kept as it is
     QString text;
@@ -77,7 +80,9 @@ QString ListBoxModel::RowText(const std::string& row) const
             // a letter (NEL, U+0085, as "␛E").
             text.append(QChar(u'\u241B'));
             text.append(QChar(static_cast<char16_t>(u - 0x40)));
-        } else
+        } else if (u == 0x2028 || u == 0x2029)
+            text.append(QChar(u'\u2424'));   // line and paragraph separators break a drawn line
+        else
             text.append(c);
     }
     return text;

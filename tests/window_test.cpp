@@ -477,6 +477,7 @@ TEST(ListBoxModelRows, TextIsDecodedWithTheLocalesSetAndControlsAreDrawn)
         {"UTF-8", "x)\n\rDescription: y", "x)\u240A\u240DDescription: y"},
         {"UTF-8", "caf\xC3\xA9", "caf\u00E9"},
         {"UTF-8", "\xC2\x85 \xC2\x9B", "\u241BE \u241B["},            // C1 controls: NEL, CSI
+        {"UTF-8", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\u2424b\u2424"},  // line, paragraph separator
         {"UTF-8", "\xFF", "\uFFFD"},
         {"ANSI_X3.4-1968", "caf\xC3\xA9", "caf\u00E9"},                 // the C locale: as UTF-8
         {"ISO-8859-1", "1\xA0" "000,00 B", "1\u00A0" "000,00 B"},

@@ -62,7 +62,9 @@ std::wstring ListBox::RowText(std::string_view line)
             // the Linux window shows them (NEL, U+0085, as the ESC picture and "E").
             text.push_back(L'\u241B');
             text.push_back(static_cast<wchar_t>(c - 0x40));
-        } else
+        } else if (c == 0x2028 || c == 0x2029)
+            text.push_back(L'\u2424');   // as the Linux window, where they would break the line
+        else
             text.push_back(c);
     }
     return text;

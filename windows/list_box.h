@@ -31,8 +31,9 @@ public:
     // The address line, the last line of a finished list, as rows: split at each LF CR pair; a
     // trailing empty piece is dropped unless it is the only one.
     static void AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows);
-    // Any other line as one row: UTF-8 to UTF-16, control characters as their visible symbols
-    // (U+2400 onwards), so that text from the system can neither hide nor break a row.
+    // Any other line as one row: UTF-8 to UTF-16, control characters and line or paragraph
+    // separators as visible symbols (U+2400 onwards), so that text from the system can neither
+    // hide nor break a row.
     static std::wstring RowText(std::string_view line);
 
 private:

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"NulAndEscape", std::string("a\0b\x1B", 4), L"a\u2400b\u241B"},
                       TextCase{"Delete", "a\x7F", L"a\u2421"},
                       TextCase{"NextLine", "a\xC2\x85" "b", L"a\u241BEb"},
+                      TextCase{"LineSeparators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", L"a\u2424b\u2424"},
                       TextCase{"NotUtf8", "a\xFF" "b", L"a\uFFFDb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
