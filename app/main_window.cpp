@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <iostream>
 
@@ -100,6 +101,12 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = MakeLabel(QStringLiteral("Label2"), 8, 256, this);
     Label2->setObjectName(QStringLiteral("Label2"));
+
+    // Ctrl+Q, the Linux desktops' key for quitting a program, ends it as closing its window does.
+    // Named outright: Qt's standard key for it depends on the platform plug-in, and is none on
+    // some (offscreen among them).
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 
     setTabOrder(ListBox1, Button6);
     // The first control has the focus when the window opens, so a first key never hits Reset.

@@ -177,6 +177,9 @@ TEST_F(WindowTest, KeyboardStartsOnTheListAndEveryClickKeyClicksReset)
     EXPECT_EQ(form.baseline().ResetMode, on) << "Return on the list";
     QTest::keyClick(window, Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), form.Button6);
+
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form.isVisible()) << "Ctrl+Q, the desktop's key to quit, left the window open";
 }
 
 TEST_F(WindowTest, FirstTickFillsTheListOneRowPerAddress)
