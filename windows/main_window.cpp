@@ -29,6 +29,18 @@ constexpr int kLabel2Id = 112;
 constexpr int kItemHeight = 13;
 // "MS Sans Serif" at height -10: 8 point at 96 dots per inch.
 constexpr int kFontHeightAt96Dpi = 10;
+// The sizes above are those at 96 dots per inch. On a screen of more, the font grows with it,
+// and so must the window, its controls and the rows, or the larger text is cut off.
+constexpr int kDesignDpi = 96;
+
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
 
 void Report(const std::string& message)
 {
@@ -40,13 +52,9 @@ void Report(const std::string& message)
     OutputDebugStringW(Utf16FromUtf8(line).c_str());
 }
 
-HFONT CreateFormFont()
+HFONT CreateFormFont(int dpi)
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    return CreateFontW(-MulDiv(kFontHeightAt96Dpi, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    return CreateFontW(-MulDiv(kFontHeightAt96Dpi, dpi, kDesignDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
@@ -83,7 +91,8 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, CycleSources sources)
         return nullptr;
 
     std::unique_ptr<TForm1> form(new TForm1);
-    RECT frame{0, 0, kClientWidth, kClientHeight};
+    form->dpi_ = ScreenDpi();
+    RECT frame{0, 0, form->Scaled(kClientWidth), form->Scaled(kClientHeight)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, kLeft, kTop, frame.right - frame.left,
                     frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
@@ -199,19 +208,25 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool TForm1::CreateControls(CycleSources sources)
 {
-    font_ = CreateFormFont();
+    font_ = CreateFormFont(dpi_);
+    // Left, top, width and height at 96 dots per inch.
+    const auto bounds = [this](int left, int top, int width, int height) {
+        return RECT{Scaled(left), Scaled(top), Scaled(width), Scaled(height)};
+    };
     // Created in tab order: the list first, then the button.
     ListBox1 = CreateControl(Handle, L"LISTBOX", L"",
                              WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE,
-                             kListBox1Id, {7, 37, 306, 195}, font_);
+                             kListBox1Id, bounds(7, 37, 306, 195), font_);
     Button6 = CreateControl(Handle, L"BUTTON", L"Reset", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, kButton6Id,
-                            {7, 11, 306, 20}, font_);
-    Label1 = CreateControl(Handle, L"STATIC", L"Label1", SS_LEFT | SS_NOPREFIX, 0, kLabel1Id, {8, 240, 32, 13}, font_);
-    Label2 = CreateControl(Handle, L"STATIC", L"Label2", SS_LEFT | SS_NOPREFIX, 0, kLabel2Id, {8, 256, 32, 13}, font_);
+                            bounds(7, 11, 306, 20), font_);
+    Label1 = CreateControl(Handle, L"STATIC", L"Label1", SS_LEFT | SS_NOPREFIX, 0, kLabel1Id, bounds(8, 240, 32, 13),
+                           font_);
+    Label2 = CreateControl(Handle, L"STATIC", L"Label2", SS_LEFT | SS_NOPREFIX, 0, kLabel2Id, bounds(8, 256, 32, 13),
+                           font_);
     if (ListBox1 == nullptr || Button6 == nullptr || Label1 == nullptr || Label2 == nullptr)
         return false;
     // After the font, which sets the height from the font's own.
-    SendMessageW(ListBox1, LB_SETITEMHEIGHT, 0, kItemHeight);
+    SendMessageW(ListBox1, LB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
     focus_ = ListBox1;
 
     list_ = std::make_unique<ListBox>(ListBox1);

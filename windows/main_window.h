@@ -51,6 +51,10 @@ private:
     void Stop() override;
     void Start() override;
 
+    // A size at 96 dots per inch on this screen.
+    int Scaled(int size) const { return MulDiv(size, dpi_, 96); }
+
+    int dpi_ = 96;                // the screen's, when the window was made
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;        // the control to give the focus back to on activation
     bool timerEnabled_ = false;

@@ -85,6 +85,14 @@ CycleSources StandIns(OpenOutcome outcome, Seen& seen, std::optional<std::string
 
 // Runs the window's message loop until `done` or `ms` have passed; the exit status if the loop
 // ended on its own.
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 std::optional<WPARAM> RunLoop(TForm1& form, int ms, const std::function<bool()>& done = [] { return false; })
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -162,7 +170,7 @@ TEST_F(MainWindow, DrawsWithMsSansSerifAtHeight10OnButtonFace)
         LOGFONTW asked{};
         ASSERT_NE(GetObjectW(font, sizeof asked, &asked), 0);
         EXPECT_STREQ(asked.lfFaceName, L"MS Sans Serif");
-        EXPECT_EQ(asked.lfHeight, -10);
+        EXPECT_EQ(asked.lfHeight, -MulDiv(10, ScreenDpi(), 96));
         // The face the system really drew with, which a prefix without the font would replace.
         HDC dc = GetDC(control);
         HGDIOBJ previous = SelectObject(dc, font);
@@ -173,6 +181,38 @@ TEST_F(MainWindow, DrawsWithMsSansSerifAtHeight10OnButtonFace)
         EXPECT_STREQ(face, L"MS Sans Serif");
     }
     EXPECT_EQ(GetClassLongPtrW(form->Handle, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+}
+
+TEST_F(MainWindow, CaptionsAndRowsFitTheirControlsAtTheScreensDpi)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(form->Label1, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(form->Handle);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    const auto extent = [&](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size;
+    };
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const SIZE labelCaption = extent(L"Label1");
+    const SIZE resetCaption = extent(L"Reset");
+    SelectObject(dc, previous);
+    ReleaseDC(form->Handle, dc);
+
+    for (HWND label : {form->Label1, form->Label2}) {
+        RECT client{};
+        GetClientRect(label, &client);
+        EXPECT_LE(labelCaption.cx, client.right) << "a label's caption is cut off";
+        EXPECT_LE(labelCaption.cy, client.bottom) << "a label's caption is cut off";
+    }
+    RECT button{};
+    GetClientRect(form->Button6, &button);
+    EXPECT_LT(resetCaption.cy, button.bottom);
+    EXPECT_LE(metrics.tmHeight, SendMessageW(form->ListBox1, LB_GETITEMHEIGHT, 0, 0)) << "rows cut their text off";
 }
 
 TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)

@@ -5,6 +5,7 @@
 #   run_under_wine.sh TEST.exe [--screenshot PICTURE.png PROGRAM.exe] [TEST ARGUMENTS...]
 #
 # With --screenshot it also starts PROGRAM.exe once more on its own and photographs its window.
+# VESPARO_WINE_DPI=N in the environment gives the prefix a screen of N dots per inch.
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -u
 
@@ -74,7 +75,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A screen of more dots per inch is larger in pixels too, as a real one would be.
+dpi=${VESPARO_WINE_DPI:-96}
+Xvfb -displayfd 3 -screen 0 "$((1024 * dpi / 96))x$((768 * dpi / 96))x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -89,6 +92,10 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 # must end the program instead of waiting for someone to close Wine's dialog.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# VESPARO_WINE_DPI: the screen's dots per inch, as the display settings would set them.
+if [ "$dpi" -ne 96 ]; then
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+fi
 "$wineserver" -k
 "$wineserver" -w
 # A new prefix has neither "MS Sans Serif" nor the title bar's symbols without Wine's own fonts.

@@ -46,6 +46,17 @@ std::wstring RowOf(HWND list, int row)
     return text;
 }
 
+// A size of the window's at 96 dots per inch, on this screen (the run with a larger setting
+// checks that the whole window grows with its font; the window's own tests, which can read
+// its font, check that its texts fit).
+int Scaled(int size)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return MulDiv(size, dpi, 96);
+}
+
 void Foreground(HWND window)
 {
     SetForegroundWindow(window);
@@ -97,8 +108,8 @@ TEST_F(Window, FrameAsStored)
 
     RECT client{};
     GetClientRect(window_, &client);
-    EXPECT_EQ(client.right - client.left, 333);
-    EXPECT_EQ(client.bottom - client.top, 334);
+    EXPECT_EQ(client.right - client.left, Scaled(333));
+    EXPECT_EQ(client.bottom - client.top, Scaled(334));
     RECT frame{};
     GetWindowRect(window_, &frame);
     EXPECT_EQ(frame.left, 274);
@@ -121,7 +132,7 @@ TEST_F(Window, FrameAsStored)
     FreeLibrary(image);
 
     // The empty space below the labels shows the button face colour.
-    POINT below{200, 320};
+    POINT below{Scaled(200), Scaled(320)};
     ClientToScreen(window_, &below);
     HDC screen = GetDC(nullptr);
     const COLORREF colour = GetPixel(screen, below.x, below.y);
@@ -137,11 +148,15 @@ TEST_F(Window, ControlsInTabOrderWithTheirBounds)
         RECT bounds;
         bool tabStop;
     };
+    // Left, top, width and height at 96 dots per inch.
+    const auto bounds = [](int left, int top, int width, int height) {
+        return RECT{Scaled(left), Scaled(top), Scaled(left) + Scaled(width), Scaled(top) + Scaled(height)};
+    };
     const Expected expected[] = {
-        {L"ListBox", L"", {7, 37, 7 + 306, 37 + 195}, true},
-        {L"Button", L"Reset", {7, 11, 7 + 306, 11 + 20}, true},
-        {L"Static", L"Label1", {8, 240, 8 + 32, 240 + 13}, false},
-        {L"Static", L"Label2", {8, 256, 8 + 32, 256 + 13}, false},
+        {L"ListBox", L"", bounds(7, 37, 306, 195), true},
+        {L"Button", L"Reset", bounds(7, 11, 306, 20), true},
+        {L"Static", L"Label1", bounds(8, 240, 32, 13), false},
+        {L"Static", L"Label2", bounds(8, 256, 32, 13), false},
     };
     const auto children = Children(window_);
     ASSERT_EQ(children.size(), std::size(expected));
@@ -163,7 +178,7 @@ TEST_F(Window, ControlsInTabOrderWithTheirBounds)
     const LONG_PTR listStyle = GetWindowLongPtrW(list_, GWL_STYLE);
     EXPECT_EQ(listStyle & LBS_SORT, 0) << "sorted";
     EXPECT_EQ(listStyle & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL), 0) << "more than one row can be selected";
-    EXPECT_EQ(SendMessageW(list_, LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(SendMessageW(list_, LB_GETITEMHEIGHT, 0, 0), Scaled(13));
     EXPECT_EQ(FocusOf(window_), list_) << "the list has no focus at start";
 }
 
