@@ -72,32 +72,54 @@ std::wstring ListBox::RowText(std::string_view line)
 
 void ListBox::Publish()
 {
-    std::vector<std::wstring> rows;
-    rows.reserve(rows_.size());
-    const std::span<const std::string> lines = lines_.Lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i + 1 == lines.size())
-            AppendAddressRows(lines[i], rows);
-        else
-            rows.push_back(RowText(lines[i]));
-    }
-
     // Rows are replaced where they changed and come and go only at the end, so the control keeps
     // its scroll position; its selection goes with a replaced row, so it is put back.
     const LRESULT top = SendMessageW(control_, LB_GETTOPINDEX, 0, 0);
     const LRESULT selected = SendMessageW(control_, LB_GETCURSEL, 0, 0);
-    const std::size_t common = std::min(rows.size(), rows_.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (rows[i] == rows_[i])
-            continue;
-        SendMessageW(control_, LB_DELETESTRING, i, 0);
-        SendMessageW(control_, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(rows[i].c_str()));
+    std::size_t count = 0;   // rows placed so far
+    const auto place = [&](std::wstring row) {
+        if (count < rows_.size()) {
+            if (row != rows_[count]) {
+                SendMessageW(control_, LB_DELETESTRING, count, 0);
+                SendMessageW(control_, LB_INSERTSTRING, count, reinterpret_cast<LPARAM>(row.c_str()));
+                rows_[count] = std::move(row);
+            }
+        } else {
+            SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+            rows_.push_back(std::move(row));
+        }
+        ++count;
+    };
+
+    // A refresh changes a few counters: a line the control already shows as it is now keeps its
+    // row, and only the others are converted again.
+    const std::span<const std::string> lines = lines_.Lines();
+    const std::span<const std::string> shown = shown_.Lines();
+    const std::size_t blockLines = lines.empty() ? 0 : lines.size() - 1;
+    const std::size_t shownBlockLines = shown.empty() ? 0 : shown.size() - 1;
+    for (std::size_t i = 0; i < blockLines; ++i) {
+        if (i < shownBlockLines && lines[i] == shown[i] && i < rows_.size())
+            ++count;
+        else
+            place(RowText(lines[i]));
     }
-    for (std::size_t i = rows_.size(); i > rows.size(); --i)
+    if (lines.empty()) {
+        addressRows_ = 0;
+    } else if (!shown.empty() && blockLines == shownBlockLines && lines.back() == shown.back()) {
+        count += addressRows_;
+    } else {
+        std::vector<std::wstring> addressRows;
+        AppendAddressRows(lines.back(), addressRows);
+        for (std::wstring& row : addressRows)
+            place(std::move(row));
+        addressRows_ = addressRows.size();
+    }
+    for (std::size_t i = rows_.size(); i > count; --i)
         SendMessageW(control_, LB_DELETESTRING, i - 1, 0);
-    for (std::size_t i = common; i < rows.size(); ++i)
-        SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows[i].c_str()));
-    rows_ = std::move(rows);
+    rows_.resize(count);
+    shown_.Clear();
+    for (const std::string& line : lines)
+        shown_.Add(line);
 
     if (selected != LB_ERR && static_cast<std::size_t>(selected) < rows_.size())
         SendMessageW(control_, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);

@@ -41,7 +41,9 @@ private:
 
     HWND control_;
     LineStore lines_;
+    LineStore shown_;                  // the lines as last handed to the control
     std::vector<std::wstring> rows_;   // what the control holds
+    std::size_t addressRows_ = 0;      // the last rows_, the address line's
     int openBatches_ = 0;
 };
 

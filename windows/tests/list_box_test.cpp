@@ -106,18 +106,26 @@ protected:
 
     // One refresh as the cycle makes it: `interfaces` blocks whose In lines carry `tick`, then
     // the address line.
+    static std::vector<std::string> Lines(int interfaces, int tick, const std::string& addresses)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < interfaces; ++i) {
+            lines.push_back("Description: link " + std::to_string(i));
+            lines.push_back("MAC-adress: 02-00-00-00-00-0" + std::to_string(i % 10));
+            lines.push_back("In (Byte): " + std::to_string(tick) + ",00 B");
+            lines.push_back("Out (Byte): 0,00 B");
+            lines.push_back(std::string(49, '-'));
+        }
+        lines.push_back(addresses);
+        return lines;
+    }
+
     void Refresh(int interfaces, int tick, const std::string& addresses = "IP = \"localhost\", \n\r")
     {
         list_->BeginUpdate();
         list_->Clear();
-        for (int i = 0; i < interfaces; ++i) {
-            list_->Add("Description: link " + std::to_string(i));
-            list_->Add("MAC-adress: 02-00-00-00-00-0" + std::to_string(i % 10));
-            list_->Add("In (Byte): " + std::to_string(tick) + ",00 B");
-            list_->Add("Out (Byte): 0,00 B");
-            list_->Add(std::string(49, '-'));
-        }
-        list_->Add(addresses);
+        for (const std::string& line : Lines(interfaces, tick, addresses))
+            list_->Add(line);
         list_->EndUpdate();
     }
 
@@ -164,6 +172,42 @@ TEST_F(ListBoxControl, OnlyTheAddressLineIsSplit)
     const std::vector<std::wstring> expected{L"Description: eth0 (a\u240A\u240DIP = \"6.6.6.6\", )",
                                              L"IP = \"192.0.2.5\", "};
     EXPECT_EQ(Rows(), expected);
+}
+
+TEST_F(ListBoxControl, EachRefreshLeavesWhatAFreshListWouldShow)
+{
+    // Rows kept from the refresh before must never stand where the lines have changed.
+    const struct {
+        int interfaces;
+        int tick;
+        std::string addresses;
+    } refreshes[] = {
+        {2, 1, "IP = \"localhost\", \n\r"},
+        {2, 2, "IP = \"localhost\", \n\r"},                        // counters changed
+        {2, 2, "IP = \"localhost\", \n\rIP = \"192.0.2.5\", \n\r"},  // an address more
+        {3, 2, "IP = \"localhost\", \n\rIP = \"192.0.2.5\", \n\r"},  // an interface more
+        {1, 2, "IP = \"localhost\", \n\rIP = \"192.0.2.5\", \n\r"},  // two fewer
+        {1, 3, ""},
+        {0, 3, "IP = \"localhost\", \n\r"},
+        {2, 3, "IP = \"localhost\", \n\r"},
+    };
+    for (const auto& r : refreshes) {
+        SCOPED_TRACE(std::to_string(r.interfaces) + " interfaces, tick " + std::to_string(r.tick));
+        Refresh(r.interfaces, r.tick, r.addresses);
+        const std::vector<std::string> lines = Lines(r.interfaces, r.tick, r.addresses);
+        std::vector<std::wstring> expected;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            expected.push_back(ListBox::RowText(lines[i]));
+        ListBox::AppendAddressRows(lines.back(), expected);
+        EXPECT_EQ(Rows(), expected);
+    }
+    // And line by line, outside a batch, where each line is the last one for a moment.
+    list_->Clear();
+    for (const std::string& line : Lines(1, 4, "IP = \"a\", \n\rIP = \"b\", \n\r"))
+        list_->Add(line);
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Description: link 0", L"MAC-adress: 02-00-00-00-00-00",
+                                                 L"In (Byte): 4,00 B", L"Out (Byte): 0,00 B", std::wstring(49, L'-'),
+                                                 L"IP = \"a\", ", L"IP = \"b\", "}));
 }
 
 TEST_F(ListBoxControl, ChangesReachTheControlOnlyWhenTheOutermostBatchEnds)
