@@ -1,4 +1,5 @@
-// Replacing Status.lx on Windows: a new file in the working directory moved over the old one.
+// Replacing Status.lx on Windows: a new file in the working directory moved over the old one,
+// in the ANSI code page that other Windows programs read 8-bit text in.
 
 #include "monitor/status_file.h"
 
@@ -13,9 +14,11 @@ namespace vesparo {
 
 namespace {
 
-// A reader that holds Status.lx open without sharing it for deletion makes the move fail with
-// one of these until it lets go; 20 tries 10 ms apart wait out a quick read.
-constexpr int kMoveTries = 20;
+// A reader that holds Status.lx open without sharing it for deletion (the C runtime's fopen
+// opens files so) makes the move fail with one of these until it lets go. A few tries 10 ms
+// apart wait out a quick read; past them the file is rewritten in place, as such a reader
+// allows, rather than the window waiting on it in every refresh or refreshing stopping for it.
+constexpr int kMoveTries = 5;
 constexpr DWORD kMoveRetryMilliseconds = 10;
 
 std::string Failure(const char* step, DWORD error)
@@ -58,24 +61,36 @@ bool WriteAll(HANDLE file, const std::string& content)
     return true;
 }
 
+bool HeldOpen(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
 // On failure GetLastError says why.
 bool MoveOver(const std::wstring& temporary, const std::wstring& target)
 {
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
             return true;
-        const DWORD error = ::GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == kMoveTries)
+        if (!HeldOpen(::GetLastError()) || attempt == kMoveTries)
             return false;
         ::Sleep(kMoveRetryMilliseconds);
     }
+}
+
+// Status.lx emptied and written again under its readers, who may then find it partly written.
+bool RewriteInPlace(const std::wstring& target, const std::string& content)
+{
+    const HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool written = WriteAll(file, content);
+    return ::CloseHandle(file) && written;
 }
 
 }  // namespace
 
 std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces)
 {
-    const std::string content = StatusFileContent(list, interfaces);
+    const std::string content = AnsiFromUtf8(StatusFileContent(list, interfaces));
     std::wstring temporary;
     const HANDLE file = CreateTemporary(temporary);
     if (file == INVALID_HANDLE_VALUE)
@@ -91,14 +106,22 @@ std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t 
         failed = "close";
         error = ::GetLastError();
     }
-    if (failed == nullptr && !MoveOver(temporary, Utf16FromUtf8(kStatusFileName))) {
-        failed = "replace";
-        error = ::GetLastError();
+    const std::wstring target = Utf16FromUtf8(kStatusFileName);
+    bool moved = false;
+    if (failed == nullptr) {
+        moved = MoveOver(temporary, target);
+        if (!moved) {
+            error = ::GetLastError();
+            // A folder in the way, or a reader that does not let the file be written either,
+            // fails here too.
+            if (!HeldOpen(error) || !RewriteInPlace(target, content))
+                failed = "replace";
+        }
     }
-    if (failed != nullptr) {
+    if (!moved)
         ::DeleteFileW(temporary.c_str());
+    if (failed != nullptr)
         return Failure(failed, error);
-    }
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -43,12 +44,13 @@ std::string Read(const fs::path& path)
     return content.str();
 }
 
-// Holds Status.lx open without letting it be deleted or replaced, as many readers do.
+// Holds Status.lx open without letting it be deleted or replaced, as many readers do (the C
+// runtime's fopen among them); with `share` FILE_SHARE_READ alone, not even written.
 class Reader {
 public:
-    Reader()
-        : file_(::CreateFileW(L"Status.lx", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    explicit Reader(DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+        : file_(::CreateFileW(L"Status.lx", GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr))
     {
     }
     ~Reader() { Close(); }
@@ -118,7 +120,7 @@ TEST_F(StatusFileWriter, WaitsOutAReaderThatLetsGoSoon)
     ASSERT_TRUE(reader.open());
     std::atomic<bool> done{false};
     std::thread letGo([&] {
-        ::Sleep(40);
+        ::Sleep(15);
         reader.Close();
         done = true;
     });
@@ -129,10 +131,22 @@ TEST_F(StatusFileWriter, WaitsOutAReaderThatLetsGoSoon)
     EXPECT_TRUE(Others().empty());
 }
 
-TEST_F(StatusFileWriter, AReaderThatHoldsOnIsAFailureThatKeepsTheOldFileWhole)
+TEST_F(StatusFileWriter, AReaderThatHoldsOnGetsTheFileRewrittenInPlace)
 {
     ASSERT_EQ(WriteStatusFile(Blocks(1, "B"), 1), std::nullopt);
     Reader reader;
+    ASSERT_TRUE(reader.open());
+    for (const char* unit : {"KB", "MB"}) {   // and so in every refresh while it holds on
+        EXPECT_EQ(WriteStatusFile(Blocks(1, unit), 1), std::nullopt);
+        EXPECT_EQ(Read("Status.lx"), std::string("In (Byte): 0.00 ") + unit + "\r\nOut (Byte): 0.50 " + unit + "\r\n");
+        EXPECT_TRUE(Others().empty());
+    }
+}
+
+TEST_F(StatusFileWriter, AReaderThatLetsNoOneWriteIsAFailureThatKeepsTheOldFileWhole)
+{
+    ASSERT_EQ(WriteStatusFile(Blocks(1, "B"), 1), std::nullopt);
+    Reader reader(FILE_SHARE_READ);
     ASSERT_TRUE(reader.open());
     const auto failure = WriteStatusFile(Blocks(1, "KB"), 1);
     ASSERT_TRUE(failure.has_value());
@@ -140,6 +154,28 @@ TEST_F(StatusFileWriter, AReaderThatHoldsOnIsAFailureThatKeepsTheOldFileWhole)
     reader.Close();
     EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n");
     EXPECT_TRUE(Others().empty());
+}
+
+TEST_F(StatusFileWriter, TextBeyondAsciiIsInTheAnsiCodePage)
+{
+    // A no-break space as the thousands separator, as in many European locales.
+    LineList list;
+    list.Add("Description: if0");
+    list.Add("MAC-adress: 00-00-00-00-00-00");
+    list.Add("In (Byte): 1\u00A0" "004,14 KB");
+    list.Add("Out (Byte): 0,00 B");
+    list.Add("-------------------------------------------------");
+    list.Add("IP = 192.0.2.5, \n\r");
+    const struct {
+        UINT codePage;
+        const char* space;
+    } pages[] = {{1252, "\xA0"}, {1251, "\xA0"}, {1250, "\xA0"}, {65001, "\xC2\xA0"}};
+    const UINT page = ::GetACP();
+    const auto known = std::find_if(std::begin(pages), std::end(pages), [&](const auto& p) { return p.codePage == page; });
+    if (known == std::end(pages))
+        GTEST_SKIP() << "no expectation for ANSI code page " << page;
+    ASSERT_EQ(WriteStatusFile(list, 1), std::nullopt);
+    EXPECT_EQ(Read("Status.lx"), std::string("In (Byte): 1") + known->space + "004,14 KB\r\nOut (Byte): 0,00 B\r\n");
 }
 
 TEST_F(StatusFileWriter, AFolderInTheWayIsAFailureAndLeavesNothingBehind)

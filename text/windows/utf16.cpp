@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace vesparo {
 
 static_assert(sizeof(wchar_t) == 2, "Windows' wide characters are UTF-16 code units");
@@ -114,6 +116,20 @@ std::wstring Utf16FromUtf8(std::string_view text)
         AppendUtf16(length == 0 ? kReplacement : c, out);
         i += length == 0 ? 1 : length;
     }
+    return out;
+}
+
+std::string AnsiFromUtf8(std::string_view text)
+{
+    // ASCII is the same in every ANSI code page.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    const std::wstring wide = Utf16FromUtf8(text);
+    const int size = static_cast<int>(wide.size());
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), length, nullptr, nullptr);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Text at the Windows boundary: the system speaks UTF-16, the program UTF-8.
+// Text at the Windows boundary: the system speaks UTF-16, the program UTF-8, and the files other
+// programs read are in the ANSI code page.
 
 #include <cstddef>
 #include <string>
@@ -15,6 +16,10 @@ void Utf8FromUtf16(std::wstring_view text, std::size_t maxBytes, std::string& de
 
 // `text` in UTF-16, each byte that does not start a well-formed UTF-8 sequence as U+FFFD.
 std::wstring Utf16FromUtf8(std::string_view text);
+
+// UTF-8 `text` in the system's ANSI code page, the 8-bit text other Windows programs read, each
+// character the code page lacks as the system's stand-in for it.
+std::string AnsiFromUtf8(std::string_view text);
 
 // The system's message (FormatMessageW) for `error` in UTF-8, without the full stop and line
 // break it ends in;
