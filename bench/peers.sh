@@ -150,18 +150,16 @@ round() {   # label, sizes, names
 names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
 largest="$(printf '%s\n' $sizes | sort -n | tail -n 1)"
 echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
-i=1
-while [ "$i" -le "$rounds" ]; do
-    echo "round $i of $rounds" >&2
-    round "$i" "$sizes" "$names"
-    i=$((i + 1))
-done
-i=1
-while [ "$i" -le "$paired" ]; do
-    echo "paired round $i of $paired, $largest links" >&2
-    round "paired-$i" "$largest" "vesparo-disk vesparo-tmpfs vesparo-x floor"
-    i=$((i + 1))
-done
+rounds() {   # how many, label prefix, sizes, names
+    i=1
+    while [ "$i" -le "$1" ]; do
+        echo "${2:+paired }round $i of $1, links: $3" >&2
+        round "$2$i" "$3" "$4"
+        i=$((i + 1))
+    done
+}
+rounds "$rounds" "" "$sizes" "$names"
+rounds "$paired" "paired-" "$largest" "vesparo-disk vesparo-tmpfs vesparo-x floor"
 
 echo
 echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)), $rounds rounds and $paired paired rounds of $seconds s per run"
