@@ -6,6 +6,9 @@
 #include "app/vesparo_application.h"
 #include "app/wayland_setup.h"
 
+#include <exception>
+#include <iostream>
+
 int main(int argc, char** argv)
 {
     ExitCleanlyIfNoDisplay();
@@ -20,10 +23,18 @@ int main(int argc, char** argv)
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
-    TerminationSignals terminations;
-    TForm1 Form1;
-    // As closing the window, and an error box open over it as well.
-    QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
-    Form1.show();
-    return application.exec();
+    // What fails while the window is being made (the system out of descriptors or memory) is
+    // said in one line, as a missing display is; once the loop runs, the application object
+    // reports errors of its own.
+    try {
+        TerminationSignals terminations;
+        TForm1 Form1;
+        // As closing the window, and an error box open over it as well.
+        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
+        Form1.show();
+        return application.exec();
+    } catch (const std::exception& error) {
+        std::cerr << "vesparo: " << error.what() << std::endl;
+        return 1;
+    }
 }

@@ -239,3 +239,31 @@ TEST(Program, WithoutADisplaySaysSoAndExits)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("vesparo: cannot open a display", 0), 0u) << said;
 }
+
+// With too few file descriptors to set up (a limit a user or a service manager may set), the
+// program says what it could not do and exits, rather than aborting with an uncaught exception.
+TEST(Program, TooFewDescriptorsToStartIsSaidNotACrash)
+{
+    if (!fs::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "no /usr/bin/prlimit to start the program with a lower limit";
+    bool toldWhy = false;
+    for (int limit = 4; limit <= 64; ++limit) {
+        SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+        Program program;
+        program.Start({}, {}, {"/usr/bin/prlimit", "--nofile=" + std::to_string(limit)});
+        // Still running: past start-up (a limit this low may still stop its refreshing).
+        const auto status = program.WaitForExit(3s);
+        if (!status)
+            break;
+        const std::string said = program.Stderr();
+        EXPECT_EQ(said.find("terminate called"), std::string::npos) << said;
+        // The loader and the libraries below the program end it their own way when they run
+        // out first.
+        if (!program.OwnStderr().empty()) {
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status << " " << said;
+            toldWhy = true;
+        }
+    }
+    if (!toldWhy)
+        GTEST_SKIP() << "no limit here left the program short of descriptors only after its libraries set up";
+}

@@ -51,7 +51,7 @@ Program::Program(const std::string& library)
 Program::~Program() { Stop(); }
 
 void Program::Start(const std::map<std::string, std::optional<std::string>>& environment,
-                    const std::vector<std::string>& arguments)
+                    const std::vector<std::string>& arguments, const std::vector<std::string>& launcher)
 {
     // In a sanitizer build: leaks of the libraries below the program are left out (the
     // suppressions match the allocating library anywhere in its stack, so the stacks are full).
@@ -84,7 +84,10 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
     const std::string program = (install_.path() / "vesparo").string();
     const std::string errors = (logs_.path() / "stderr").string();
     const std::string work = work_.path().string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& word : launcher)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -99,7 +102,7 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     child_ = ChildProcess(forked);

@@ -29,9 +29,10 @@ public:
 
     // Starts it in the calling thread's network namespace; `environment` adds to, replaces or
     // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set);
-    // `arguments` follow the program's name on its command line.
+    // `arguments` follow the program's name on its command line; `launcher` (an absolute path
+    // and its arguments, prlimit say) runs the program instead of its being run directly.
     void Start(const std::map<std::string, std::optional<std::string>>& environment = {},
-               const std::vector<std::string>& arguments = {});
+               const std::vector<std::string>& arguments = {}, const std::vector<std::string>& launcher = {});
     // Whether it ended within `timeout`, and its wait status then.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
     bool Running() { return child_.Running(); }
