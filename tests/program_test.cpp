@@ -14,6 +14,7 @@
 #include "tests/support/fake_table.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/veth_pair.h"
 
 using namespace std::chrono_literals;
@@ -246,6 +247,8 @@ TEST(Program, TooFewDescriptorsToStartIsSaidNotACrash)
 {
     if (!fs::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no /usr/bin/prlimit to start the program with a lower limit";
+    if (vesparo::testing::kSanitized)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors and report falsely without them";
     bool toldWhy = false;
     for (int limit = 4; limit <= 64; ++limit) {
         SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");

@@ -17,6 +17,7 @@
 
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/weston.h"
@@ -26,6 +27,7 @@ using vesparo::testing::HeadlessWeston;
 using vesparo::testing::NetworkNamespace;
 using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
+using vesparo::testing::kSanitized;
 namespace fs = std::filesystem;
 
 // Starts a compositor for the rest of the test, or skips it with the reason.
@@ -36,18 +38,6 @@ namespace fs = std::filesystem;
         GTEST_SKIP() << "no headless Wayland session: " << variable##WhyNot
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::map<std::string, std::optional<std::string>> OnWayland(const HeadlessWeston& weston)
 {
