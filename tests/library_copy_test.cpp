@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +123,10 @@ TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
         // would fault on them.
         {"cut short", [&] { WriteInPlace(library, {real.begin(), real.begin() + 4096}); }, ": the file is cut short"},
         {"not a library", [&] { WriteInPlace(library, {'h', 'i', '\n'}); }, ": file too short"},
+        // Read without end, never, or only at a cost in every cycle: none is copied.
+        {"a FIFO", [&] { fs::remove(library); ASSERT_EQ(::mkfifo(library.c_str(), 0600), 0); }, ": not a regular file"},
+        {"a device", [&] { fs::remove(library); fs::create_symlink("/dev/zero", library); }, ": not a regular file"},
+        {"far too large", [&] { fs::resize_file(library, std::uintmax_t{1} << 31); }, ": too large to be the library"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,3 +158,4 @@ TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
     Handle after(LoadCurrentCopy(library));
     EXPECT_EQ(Received(after.copy.handle), kLarge);
 }
+

@@ -51,10 +51,13 @@ struct ResidentCopy {
 std::mutex residentLock;
 std::map<std::string, ResidentCopy> residents;
 // Copies still mapped after the resident reference went (someone still holds a handle, or the
-// library has thread_local destructors, which keep it until its thread ends; the real one
-// does): their descriptors stay open, so that no later copy gets the same /proc/self/fd name,
-// which the loader would take for the old library.
+// library has thread_local destructors, which keep it until its thread ends): their
+// descriptors stay open, so that no later copy gets the same /proc/self/fd name, which the
+// loader would take for the old library.
 std::vector<int> pinnedCopies;
+
+// Far more than the library will ever be; a file larger than this is not copied.
+constexpr off_t kLargestLibrary = 64 << 20;
 
 std::string Describe(const std::string& path, const std::string& what) { return path + ": " + what; }
 
@@ -124,9 +127,10 @@ int CopyFile(int source, const FileIdentity& identity, const std::string& path, 
         reason = Describe(path, std::string("cannot make a copy: ") + std::strerror(errno));
         return -1;
     }
+    // No more than the size it had: a file growing meanwhile is told apart below.
     off_t offset = 0;
-    for (;;) {
-        const ssize_t sent = ::sendfile(copy, source, &offset, 1 << 20);
+    while (offset < identity.size) {
+        const ssize_t sent = ::sendfile(copy, source, &offset, static_cast<std::size_t>(identity.size - offset));
         if (sent == 0)
             break;
         if (sent < 0 && errno != EINTR) {
@@ -161,6 +165,18 @@ LoadedCopy Reload(const ResidentCopy& resident, const std::string& path)
     return loaded;
 }
 
+// Why a file of this kind or size cannot be the library, or nothing. A device or a FIFO at the
+// name would be read without end or never; a file larger than any library would only cost the
+// copy of it in every cycle.
+std::string NotALibraryFile(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_size > kLargestLibrary)
+        return "too large to be the library (" + std::to_string(info.st_size) + " bytes)";
+    return {};
+}
+
 std::string OpenFailure(const std::string& path)
 {
     return Describe(path, std::string("cannot open shared object file: ") + std::strerror(errno));
@@ -182,15 +198,22 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
     }
     if (resident.handle != nullptr && FileIdentity(now) == resident.identity)
         return Reload(resident, path);
+    if (const std::string wrong = NotALibraryFile(now); !wrong.empty()) {
+        loaded.reason = Describe(path, wrong);
+        Retire(resident);
+        return loaded;
+    }
 
     // A new file, or new content: copied while no one writes to it, a few tries at most.
     constexpr int kTries = 3;
     ResidentCopy fresh;
     for (int attempt = 0; attempt < kTries && fresh.fd < 0; ++attempt) {
-        const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a FIFO put at the name in the meantime must not hold the cycle up.
+        const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
-        if (source < 0 || ::fstat(source, &info) != 0) {
-            loaded.reason = OpenFailure(path);
+        std::string wrong;
+        if (source < 0 || ::fstat(source, &info) != 0 || !(wrong = NotALibraryFile(info)).empty()) {
+            loaded.reason = wrong.empty() ? OpenFailure(path) : Describe(path, wrong);
             if (source >= 0)
                 ::close(source);
             Retire(resident);
