@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,11 +39,15 @@ private:
 constexpr std::size_t kInitialBuffer = 64 * 1024;
 constexpr std::size_t kLargestBuffer = 16 * 1024 * 1024;
 
-// Kept from one dump to the next on the same thread, so a steady refresh needs no new receive
-// buffer.
-std::vector<unsigned char>& ReceiveBuffer()
+// Kept from one dump to the next, so a steady refresh needs no new receive buffer; a dump that
+// finds it in use (on another thread) takes one of its own. Not thread_local: a thread_local
+// with a destructor keeps the library it is in loaded until its thread ends, however often
+// the library is released.
+std::mutex keptBufferLock;
+
+std::vector<unsigned char>& KeptBuffer()
 {
-    thread_local std::vector<unsigned char> buffer(kInitialBuffer);
+    static std::vector<unsigned char> buffer(kInitialBuffer);
     return buffer;
 }
 
@@ -105,7 +110,11 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
     }
 
     DumpResult result;
-    std::vector<unsigned char>& buffer = ReceiveBuffer();
+    const std::unique_lock kept(keptBufferLock, std::try_to_lock);
+    std::vector<unsigned char> own;
+    if (!kept.owns_lock())
+        own.resize(kInitialBuffer);
+    std::vector<unsigned char>& buffer = kept.owns_lock() ? KeptBuffer() : own;
     for (;;) {
         bool truncated = false;
         const ssize_t received = Receive(socket.fd(), buffer, truncated);

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -159,3 +161,41 @@ TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
     EXPECT_EQ(Received(after.copy.handle), kLarge);
 }
 
+// Each new content of the file is a new copy; the copy before it must really go once released,
+// or a file that is touched now and then would cost a descriptor and a mapping each time, for
+// as long as the program runs.
+TEST_F(LibraryCopyTest, ReleasedCopiesOfTheRealLibraryGo)
+{
+    fs::remove(library);
+    fs::copy_file(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so", library);
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto copiesMapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::set<std::string> copies;   // by inode
+        for (std::string line; std::getline(maps, line);) {
+            std::istringstream fields(line);
+            std::string range, permissions, offset, device, inode, name;
+            fields >> range >> permissions >> offset >> device >> inode >> name;
+            if (name.rfind("/memfd:libvesparo-iftable", 0) == 0)
+                copies.insert(inode);
+        }
+        return copies.size();
+    };
+    std::ptrdiff_t before = 0;
+    for (int change = 0; change < 20; ++change) {
+        SCOPED_TRACE(change);
+        {
+            Handle loaded(LoadCurrentCopy(library));
+            ASSERT_NE(loaded.copy.handle, nullptr) << loaded.copy.reason;
+            Received(loaded.copy.handle);   // a whole read, as a cycle makes
+        }
+        if (change == 0)
+            before = descriptors();
+        EXPECT_EQ(descriptors(), before);
+        EXPECT_LE(copiesMapped(), 1u);
+        // New content, as far as anyone can tell without reading it: a later modification time.
+        fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(1));
+    }
+}
