@@ -1,7 +1,8 @@
 #include "text/number_separators.h"
+#include "text/utf8.h"
 
+#include <algorithm>
 #include <clocale>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,37 +10,29 @@ namespace vesparo {
 
 namespace {
 
-// The characters of `text` when it is UTF-8; nothing when it is not.
-std::optional<std::u32string> DecodeUtf8(std::string_view text)
+// Whether `text` holds a control character or line break beyond ASCII: read as UTF-8 when it
+// is, a C1 control (U+0080 to U+009F) or the line or paragraph separator; otherwise one of the
+// bytes 0x80 to 0x9F, the C1 controls of the ISO 8859 sets.
+bool BreaksLinesBeyondAscii(std::string_view text)
 {
-    std::u32string decoded;
+    bool breaks = false;
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80                    ? 1
-                                   : lead >= 0xC2 && lead <= 0xDF ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                  : 0;
-        if (length == 0 || length > text.size() - i)
-            return std::nullopt;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
-        }
-        decoded.push_back(c);
+        char32_t c = 0;
+        const std::size_t length = DecodeUtf8(text, i, c);
+        if (length == 0)
+            return std::any_of(text.begin(), text.end(), [](char byte) {
+                return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
+            });
+        breaks = breaks || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
         i += length;
     }
-    return decoded;
+    return breaks;
 }
 
 // A locale may hold any text as a separator. One with a control character or a line break in
 // it (a line feed, say, or U+2028) would break Status.lx's lines for its readers, or the row
-// the window draws, so it counts as none. Other bytes from 0x80 up are left alone: in UTF-8
-// they are parts of characters such as the narrow no-break space; in a set of one byte a
-// character, except 0x80 to 0x9F, the C1 controls of the ISO 8859 sets.
+// the window draws, so it counts as none. Other bytes from 0x80 up are left alone: they are
+// characters such as the narrow no-break space.
 std::string Usable(const char* text)
 {
     if (text == nullptr)
@@ -50,15 +43,8 @@ std::string Usable(const char* text)
         if (byte < 0x20 || byte == 0x7F)
             return {};
     }
-    if (const std::optional<std::u32string> characters = DecodeUtf8(view)) {
-        for (const char32_t c : *characters)
-            if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-                return {};
-    } else {
-        for (const char c : view)
-            if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F)
-                return {};
-    }
+    if (BreaksLinesBeyondAscii(view))
+        return {};
     return std::string(view);
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text/utf8.h"
+
 namespace vesparo {
 
 static_assert(sizeof(wchar_t) == 2, "Windows' wide characters are UTF-16 code units");
@@ -45,39 +47,6 @@ void AppendUtf16(char32_t c, std::wstring& out)
         out.push_back(static_cast<wchar_t>(0xD800 | (c >> 10)));
         out.push_back(static_cast<wchar_t>(0xDC00 | (c & 0x3FF)));
     }
-}
-
-// The character that starts at `text[i]` and how many bytes it takes, or nothing (length 0)
-// when those bytes are not well-formed UTF-8: overlong forms, surrogates and values past
-// U+10FFFF included.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    char32_t smallest;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 }  // namespace
