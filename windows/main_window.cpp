@@ -206,6 +206,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+int TForm1::Scaled(int size) const { return MulDiv(size, dpi_, kDesignDpi); }
+
 bool TForm1::CreateControls(CycleSources sources)
 {
     font_ = CreateFormFont(dpi_);

@@ -52,7 +52,7 @@ private:
     void Start() override;
 
     // A size at 96 dots per inch on this screen.
-    int Scaled(int size) const { return MulDiv(size, dpi_, 96); }
+    int Scaled(int size) const;
 
     int dpi_ = 96;                // the screen's, when the window was made
     HFONT font_ = nullptr;
