@@ -181,7 +181,16 @@ TEST_F(LibraryCopyTest, ReleasedCopiesOfTheRealLibraryGo)
             if (name.rfind("/memfd:libvesparo-iftable", 0) == 0)
                 copies.insert(inode);
         }
-        return copies.size();
+        return copies;
+    };
+    // The copies of other tests' libraries in this process stay as long as their files are
+    // used; only this file's copies are counted.
+    const std::set<std::string> others = copiesMapped();
+    const auto ownCopiesMapped = [&] {
+        std::size_t own = 0;
+        for (const std::string& copy : copiesMapped())
+            own += others.count(copy) == 0 ? 1 : 0;
+        return own;
     };
     std::ptrdiff_t before = 0;
     for (int change = 0; change < 20; ++change) {
@@ -194,7 +203,7 @@ TEST_F(LibraryCopyTest, ReleasedCopiesOfTheRealLibraryGo)
         if (change == 0)
             before = descriptors();
         EXPECT_EQ(descriptors(), before);
-        EXPECT_LE(copiesMapped(), 1u);
+        EXPECT_LE(ownCopiesMapped(), 1u);
         // New content, as far as anyone can tell without reading it: a later modification time.
         fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(1));
     }
