@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 #include "text/address_line.h"
 #include "text/byte_count.h"
 #include "text/hardware_address.h"
+#include "text/ipv4_address.h"
 #include "text/number_separators.h"
 
 using namespace vesparo;
@@ -149,6 +151,22 @@ TEST(FormatHardwareAddress, Lengths)
     EXPECT_EQ(FormatHardwareAddress(address, 8), "00-1A-2B-3C-4D-5E-F0-0F");
     EXPECT_EQ(FormatHardwareAddress(address, 9), "00-1A-2B-3C-4D-5E-F0-0F");
     EXPECT_EQ(FormatHardwareAddress(address, UINT32_MAX), "00-1A-2B-3C-4D-5E-F0-0F");
+}
+
+TEST(FormatIPv4Address, EveryByteWithoutLeadingZeros)
+{
+    const struct {
+        std::array<std::uint8_t, 4> address;
+        const char* text;
+    } cases[] = {
+        {{0, 0, 0, 0}, "0.0.0.0"},
+        {{127, 0, 0, 1}, "127.0.0.1"},
+        {{10, 9, 99, 100}, "10.9.99.100"},
+        {{255, 255, 255, 255}, "255.255.255.255"},
+        {{192, 0, 2, 7}, "192.0.2.7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatIPv4Address(c.address), c.text);
 }
 
 TEST(FormatAddressLine, EveryEntryKeptLoopbackShownAsLocalhost)

@@ -9,21 +9,24 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kUnits = {" B", " KB", " MB", " GB", " TB", " PB", " EB"};
 
-// Appends `whole` with its digits grouped in threes.
+// Appends `whole` with its digits grouped in threes. The digits go out a group at a time, not
+// a character at a time: two thousand counts are formatted in a refresh of a thousand links.
 void AppendGrouped(std::uint64_t whole, const std::string& thousands, std::string& out)
 {
     char digits[20];
-    int count = 0;
+    char* first = digits + sizeof(digits);
     do {
-        digits[count++] = static_cast<char>('0' + whole % 10);
+        *--first = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
 
-    for (int i = count - 1; i >= 0; --i) {
-        out.push_back(digits[i]);
-        if (i != 0 && i % 3 == 0)
-            out.append(thousands);
-    }
+    const char* const last = digits + sizeof(digits);
+    auto leading = static_cast<std::size_t>(last - first) % 3;
+    if (leading == 0)
+        leading = 3;
+    out.append(first, leading);
+    for (const char* group = first + leading; group != last; group += 3)
+        out.append(thousands).append(group, 3);
 }
 
 // The part below the unit, `count` mod 2^shift, in hundredths of 2^shift rounded half away from
@@ -64,9 +67,8 @@ void FormatByteCount(std::uint64_t count, const NumberSeparators& separators,
     AppendGrouped(hundredths / 100, separators.thousands, destination);
     destination.append(separators.decimal);
     const auto fraction = static_cast<unsigned>(hundredths % 100);
-    destination.push_back(static_cast<char>('0' + fraction / 10));
-    destination.push_back(static_cast<char>('0' + fraction % 10));
-    destination.append(kUnits[unit]);
+    const char digits[2] = {static_cast<char>('0' + fraction / 10), static_cast<char>('0' + fraction % 10)};
+    destination.append(digits, 2).append(kUnits[unit]);
 }
 
 }  // namespace vesparo

@@ -13,13 +13,16 @@ void FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLeng
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::uint32_t valid = std::min(length, kMaxHardwareAddressLength);
-    destination.clear();
+    // Written into a buffer and handed over at once: a thousand links are formatted in every
+    // refresh, and a push_back per character cost more than the rest of the line.
+    char text[3 * kMaxHardwareAddressLength];
+    char* end = text;
     for (std::uint32_t i = 0; i < valid; ++i) {
-        if (i != 0)
-            destination.push_back('-');
-        destination.push_back(kHex[address[i] >> 4]);
-        destination.push_back(kHex[address[i] & 0x0F]);
+        *end++ = kHex[address[i] >> 4];
+        *end++ = kHex[address[i] & 0x0F];
+        *end++ = '-';
     }
+    destination.assign(text, static_cast<std::size_t>(end - text) - 1);
 }
 
 std::string FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLength> address,

@@ -1,9 +1,12 @@
 #include "netquery/linux/address_message.h"
 
-#include <arpa/inet.h>
+#include <array>
+#include <cstring>
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
+
+#include "text/ipv4_address.h"
 
 namespace vesparo {
 
@@ -33,9 +36,9 @@ void AppendAddress(const netlink::Message& message, std::vector<std::string>& ad
     const unsigned char* chosen = local != nullptr ? local : address;
     if (chosen == nullptr)
         return;
-    char text[INET_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET, chosen, text, sizeof(text)) != nullptr)
-        addresses.emplace_back(text);
+    std::array<std::uint8_t, 4> bytes;
+    std::memcpy(bytes.data(), chosen, bytes.size());
+    addresses.push_back(FormatIPv4Address(bytes));
 }
 
 }  // namespace vesparo
