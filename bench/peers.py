@@ -275,15 +275,17 @@ def table(path, columns_text):
                 cells.append("-" if mine is None or not theirs else f"{mine / theirs:.2f}")
             row([f"{size:,}", dict(columns)[name]] + cells)
     print()
-    print("Vesparo's time per refresh as a share of the kernel floor's in the same round, each run")
-    print("set against the floor run of its own round (every round, paired ones included):")
+    print("Vesparo's time per refresh as a share of the kernel floor's, each run set against the floor")
+    print("run beside it in its paired round (or, at a size without paired rounds, the floor run of its")
+    print("own round):")
     print()
     row(["links", "Vesparo", "rounds", "median", "lowest", "highest", "rounds at most 1.20"])
     row(["---"] * 7)
     for size in sorted({s for _, s in rounds}):
+        paired = any(label.startswith("paired-") for label, s in rounds if s == size)
         for name in ours:
-            ratios = sorted(r[name] / r["floor"] for (_, s), r in rounds.items()
-                            if s == size and name in r and r.get("floor"))
+            ratios = sorted(r[name] / r["floor"] for (label, s), r in rounds.items()
+                            if s == size and label.startswith("paired-") == paired and name in r and r.get("floor"))
             if ratios:
                 row([f"{size:,}", dict(columns)[name], str(len(ratios)), f"{statistics.median(ratios):.2f}",
                      f"{ratios[0]:.2f}", f"{ratios[-1]:.2f}", str(sum(1 for r in ratios if r <= 1.2))])

@@ -3,13 +3,14 @@
 # whole process tree, each program in the same namespaces of 10, 100 and 1,000 ifb links (a
 # quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
 # with Vesparo's share of each peer, and Vesparo's disk writes per minute on the tree's own disk.
-# Then paired rounds at the largest size, only Vesparo and the kernel floor, so that each of
-# Vesparo's runs is set against a floor run made seconds apart: single runs there scatter more
-# than the difference looked for.
+# Then paired rounds at the largest size: each of Vesparo's runs again, with a run of the kernel
+# floor at the same moment beside it, so that the two are set against each other under the
+# same conditions. Runs one after the other scatter by a fifth either way at that size, more
+# than the difference looked for; two runs side by side differ by a few hundredths.
 #
 #   bench/peers.sh          about 15 minutes; needs a built build/bin/vesparo
 #
-# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (8, the
+# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (10, the
 # paired rounds) and VESPARO_PEERS_SECONDS (6, the measured part of each run, after 1.5 s to
 # settle) pick other amounts.
 #
@@ -28,7 +29,7 @@ program="$root/build/bin/vesparo"
 floor="$root/build/bin/vesparo_floor_loop"
 sizes="${VESPARO_PEERS_SIZES:-10 100 1000}"
 rounds="${VESPARO_PEERS_ROUNDS:-3}"
-paired="${VESPARO_PEERS_PAIRED:-8}"
+paired="${VESPARO_PEERS_PAIRED:-10}"
 seconds="${VESPARO_PEERS_SECONDS:-6}"
 python=/usr/bin/python3
 
@@ -42,12 +43,14 @@ mkdir -p "$root/build"
 work="$(mktemp -d "$root/build/peers.XXXXXX")"
 disk="$work/disk"
 memory="$work/tmpfs"
-mkdir -p "$disk" "$memory" "$work/config/btop"
+mkdir -p "$disk" "$memory" "$work/config/btop" "$work/beside"
 namespaces=""
 xvfb=""
 sender=""
+beside=""
 cleanup() {
     [ -z "$sender" ] || kill "$sender" 2>/dev/null || true
+    [ -z "$beside" ] || kill "$beside" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     for ns in $namespaces; do ip netns del "$ns" 2>/dev/null || true; done
     umount "$memory" 2>/dev/null || true
@@ -89,11 +92,15 @@ for n in $sizes; do
     echo "$devices" > "$work/devices-$n"
 done
 
-measure() {
+measure_in() {   # scratch folder, then what peers.py measure takes
     # A run that fails is kept as "failed" in the results; the table leaves it out.
-    "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$work" "$@" || true
+    scratch="$1"; shift
+    "$python" "$root/bench/peers.py" measure --seconds "$seconds" --scratch "$scratch" "$@" || true
 }
+measure() { measure_in "$work" "$@"; }
 
+# With with_floor set, run() measures a run of the kernel floor at the same moment as its own.
+with_floor=""
 run() {   # round, size, namespace, name, Vesparo's working folder
     label="$1"; shift
     n="$1"; ns="$2"; name="$3"
@@ -107,6 +114,10 @@ run() {   # round, size, namespace, name, Vesparo's working folder
         sleep 0.2
     fi
     rm -f "$disk/Status.lx" "$memory/Status.lx"
+    if [ -n "$with_floor" ]; then
+        measure_in "$work/beside" --namespace "$ns" --cwd "$work" -- "$floor" > "$work/beside/result" &
+        beside=$!
+    fi
     case "$name" in
         vesparo-disk|vesparo-tmpfs)
             result="$(measure --namespace "$ns" "$@" --env QT_QPA_PLATFORM=offscreen -- "$program")" ;;
@@ -133,33 +144,43 @@ run() {   # round, size, namespace, name, Vesparo's working folder
     fi
     echo "$label $n $name $result" >> "$work/results"
     echo "  $n links, $name: $result (CPU ms, refreshes, seconds, write_bytes, cancelled_write_bytes, peak KiB)" >&2
+    if [ -n "$beside" ]; then
+        wait "$beside" || true
+        beside=""
+        echo "$label $n floor $(cat "$work/beside/result")" >> "$work/results"
+        echo "  $n links, floor beside it: $(cat "$work/beside/result")" >&2
+    fi
 }
 
 fstype() { df --output=fstype "$1" | tail -n 1; }
+folder() { if [ "$1" = vesparo-tmpfs ]; then echo "$memory"; else echo "$disk"; fi; }
 round() {   # label, sizes, names
     for n in $(printf '%s\n' $2 | shuf); do
         for name in $(printf '%s\n' $3 | shuf); do
-            case "$name" in
-                vesparo-tmpfs) where="$memory" ;;
-                *) where="$disk" ;;
-            esac
-            run "$1" "$n" "vesparo-perf-$n-$$" "$name" "$where"
+            run "$1" "$n" "vesparo-perf-$n-$$" "$name" "$(folder "$name")"
         done
     done
 }
 names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
 largest="$(printf '%s\n' $sizes | sort -n | tail -n 1)"
 echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
-rounds() {   # how many, label prefix, sizes, names
-    i=1
-    while [ "$i" -le "$1" ]; do
-        echo "${2:+paired }round $i of $1, links: $3" >&2
-        round "$2$i" "$3" "$4"
-        i=$((i + 1))
+i=1
+while [ "$i" -le "$rounds" ]; do
+    echo "round $i of $rounds, links: $sizes" >&2
+    round "$i" "$sizes" "$names"
+    i=$((i + 1))
+done
+# Each of Vesparo's runs with a floor run beside it, each pair a round of its own.
+with_floor=1
+i=1
+while [ "$i" -le "$paired" ]; do
+    echo "paired round $i of $paired, links: $largest" >&2
+    for name in $(printf '%s\n' vesparo-disk vesparo-tmpfs vesparo-x | shuf); do
+        run "paired-$i-$name" "$largest" "vesparo-perf-$largest-$$" "$name" "$(folder "$name")"
     done
-}
-rounds "$rounds" "" "$sizes" "$names"
-rounds "$paired" "paired-" "$largest" "vesparo-disk vesparo-tmpfs vesparo-x floor"
+    i=$((i + 1))
+done
+with_floor=""
 
 echo
 echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)), $rounds rounds and $paired paired rounds of $seconds s per run"
