@@ -13,8 +13,8 @@ void FormatHardwareAddress(std::span<const std::uint8_t, kMaxHardwareAddressLeng
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::uint32_t valid = std::min(length, kMaxHardwareAddressLength);
-    // Written into a buffer and handed over at once: a thousand links are formatted in every
-    // refresh, and a push_back per character cost more than the rest of the line.
+    // Written into a buffer and handed over at once, not a push_back per character: a thousand
+    // links are formatted in every refresh.
     char text[3 * kMaxHardwareAddressLength];
     char* end = text;
     for (std::uint32_t i = 0; i < valid; ++i) {
