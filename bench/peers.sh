@@ -8,7 +8,7 @@
 # same conditions. Runs one after the other scatter by a fifth either way at that size, more
 # than the difference looked for; two runs side by side differ by a few hundredths.
 #
-#   bench/peers.sh          about 15 minutes; needs a built build/bin/vesparo
+#   bench/peers.sh          about 17 minutes; needs a built build/bin/vesparo
 #
 # VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (10, the
 # paired rounds) and VESPARO_PEERS_SECONDS (6, the measured part of each run, after 1.5 s to
