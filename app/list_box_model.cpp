@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/address_line.h"
+#include "text/control_characters.h"
 
 ListBoxModel::ListBoxModel(QObject* parent, const std::string& characterSet)
     : QAbstractListModel(parent), decoder_(characterSet)
@@ -61,30 +62,13 @@ void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<s
 QString ListBoxModel::RowText(const std::string& row) const
 {
     const QString decoded = decoder_.Decode(row);
-    const auto isControl = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
-    };
-    if (std::none_of(decoded.cbegin(), decoded.cend(), isControl))
+    const auto drawnAsSymbol = [](QChar c) { return vesparo::HidesOrBreaksText(c.unicode()); };
+    if (std::none_of(decoded.cbegin(), decoded.cend(), drawnAsSymbol))
         return decoded;   // the usual row, kept as it is
     QString text;
     text.reserve(decoded.size() + 8);
-    for (const QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if (u < 0x20)
-            text.append(QChar(static_cast<char16_t>(0x2400 + u)));   // the control pictures
-        else if (u == 0x7F)
-            text.append(QChar(u'\u2421'));
-        else if (u >= 0x80 && u <= 0x9F) {
-            // C1 controls have no pictures of their own: shown in their seven-bit form, ESC and
-            // a letter (NEL, U+0085, as "␛E").
-            text.append(QChar(u'\u241B'));
-            text.append(QChar(static_cast<char16_t>(u - 0x40)));
-        } else if (u == 0x2028 || u == 0x2029)
-            text.append(QChar(u'\u2424'));   // line and paragraph separators break a drawn line
-        else
-            text.append(c);
-    }
+    for (const QChar c : decoded)
+        vesparo::AppendRowSymbol(c.unicode(), [&](char16_t u) { text.append(QChar(u)); });
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/address_line.h"
+#include "text/control_characters.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {
@@ -52,21 +53,8 @@ std::wstring ListBox::RowText(std::string_view line)
     const std::wstring decoded = Utf16FromUtf8(line);
     std::wstring text;
     text.reserve(decoded.size());
-    for (const wchar_t c : decoded) {
-        if (c < 0x20)
-            text.push_back(static_cast<wchar_t>(0x2400 + c));   // the control pictures
-        else if (c == 0x7F)
-            text.push_back(L'\u2421');
-        else if (c >= 0x80 && c <= 0x9F) {
-            // C1 controls have no pictures: shown in their seven-bit form, ESC and a letter, as
-            // the Linux window shows them (NEL, U+0085, as the ESC picture and "E").
-            text.push_back(L'\u241B');
-            text.push_back(static_cast<wchar_t>(c - 0x40));
-        } else if (c == 0x2028 || c == 0x2029)
-            text.push_back(L'\u2424');   // as the Linux window, where they would break the line
-        else
-            text.push_back(c);
-    }
+    for (const wchar_t c : decoded)
+        AppendRowSymbol(static_cast<char16_t>(c), [&](char16_t u) { text.push_back(static_cast<wchar_t>(u)); });
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "text/number_separators.h"
+#include "text/control_characters.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool BreaksLinesBeyondAscii(std::string_view text)
             return std::any_of(text.begin(), text.end(), [](char byte) {
                 return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
             });
-        breaks = breaks || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        breaks = breaks || HidesOrBreaksText(c);
         i += length;
     }
     return breaks;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "text/control_characters.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {
@@ -12,11 +15,7 @@ namespace {
 // in it would break the list's lines and Status.lx's, so it counts as none.
 bool BreaksLines(std::wstring_view text)
 {
-    for (const wchar_t c : text) {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-            return true;
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return HidesOrBreaksText(static_cast<char16_t>(c)); });
 }
 
 // The user's locale's text for `item`, in UTF-8; empty when it has none.
