@@ -159,6 +159,20 @@ TEST(StatusFile, SmallTmpfsThatFillsUp)
     ::umount2(dir.path().c_str(), MNT_DETACH);
 }
 
+TEST(StatusFile, RemovedWorkingFolderIsNamedAsRemoved)
+{
+    TempDir dir;
+    const fs::path gone = fs::canonical(dir.path()) / "gone";
+    fs::create_directory(gone);
+    const int fd = ::open(gone.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::remove(gone);
+    const std::optional<std::string> message = WriteStatusFileAt(fd, Blocks(1), 1);
+    ::close(fd);
+    EXPECT_EQ(message, "Cannot write \"Status.lx\": create: No such file or directory (folder \"" + gone.string() +
+                           " (deleted)\")");
+}
+
 TEST(StatusFile, UnwritableDirectoryFailsAtCreateNamingTheFolderOnOneLine)
 {
     TempDir dir;

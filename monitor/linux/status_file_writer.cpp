@@ -16,7 +16,7 @@ namespace vesparo {
 namespace {
 
 // The absolute path of the folder, as the kernel knows it now; a removed folder is named with
-// the kernel's " (deleted)" after it.
+// the kernel's " (deleted)" after it, and one the kernel cannot name at all as "?".
 std::string FolderOf(int directoryFd)
 {
     if (directoryFd == AT_FDCWD) {
