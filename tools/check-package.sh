@@ -67,6 +67,9 @@ grep -q '<launchable type="desktop-id">vesparo.desktop</launchable>' "$metainfo"
 appstreamcli validate --pedantic --no-net "$metainfo"
 
 # The manual page is found by name and renders without a warning.
+if [ ! -f /usr/share/man/man1/vesparo.1.gz ]; then
+    echo "the manual page was not installed (does a path-exclude in /etc/dpkg/dpkg.cfg.d leave out manual pages?)"; exit 1
+fi
 [ "$(man -w vesparo)" = /usr/share/man/man1/vesparo.1.gz ]
 warnings="$(MANWIDTH=80 man --warnings vesparo 2>&1 >/dev/null)"
 if [ -n "$warnings" ]; then
