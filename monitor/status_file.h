@@ -17,7 +17,8 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces);
 
 // Replaces "Status.lx" in the working directory with the content, so that a reader sees the
 // whole old or the whole new file. When that fails, the old file stays as it was, nothing is
-// left behind, and the result is the reason: "Cannot write "Status.lx": <step>: <why>".
+// left behind, and the result is the reason:
+// "Cannot write "Status.lx": <step>: <why> (folder "<working directory>")".
 [[nodiscard]] std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces);
 
 }  // namespace vesparo
