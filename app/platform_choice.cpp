@@ -14,7 +14,12 @@ bool NeedsCompositorAnswer(const DisplayEnvironment& environment)
 {
     if (environment.disableDecoration)   // any value, empty too: Qt reads it, the user chose
         return false;
-    return !Given(environment.qtPlatform) || StartsOnWayland(*environment.qtPlatform);
+    if (Given(environment.qtPlatform))
+        return StartsOnWayland(*environment.qtPlatform);
+    // Qt 6.4 starts on Wayland when a compositor is named, or the session says it is Wayland's;
+    // otherwise on X11.
+    return Given(environment.waylandDisplay) || environment.waylandSocket.has_value() ||
+           environment.sessionType == "wayland";
 }
 
 DisplaySettings ChooseDisplaySettings(const DisplayEnvironment& environment, WaylandCompositor compositor)

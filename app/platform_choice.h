@@ -19,7 +19,9 @@ struct DisplayEnvironment {
     std::optional<std::string> qtPlatform;            // QT_QPA_PLATFORM
     std::optional<std::string> disableDecoration;     // QT_WAYLAND_DISABLE_WINDOWDECORATION
     std::optional<std::string> display;               // DISPLAY
+    std::optional<std::string> waylandDisplay;        // WAYLAND_DISPLAY
     std::optional<std::string> waylandSocket;         // WAYLAND_SOCKET
+    std::optional<std::string> sessionType;           // XDG_SESSION_TYPE
 };
 
 // What to set before the application object exists; nullopt leaves a variable as it is.
@@ -30,7 +32,8 @@ struct DisplaySettings {
     bool operator==(const DisplaySettings&) const = default;
 };
 
-// Whether the choice depends on asking the compositor at all (it does not when the user chose).
+// Whether the choice depends on asking the compositor at all: not when the user chose, nor where
+// Qt starts on X11 in any case.
 bool NeedsCompositorAnswer(const DisplayEnvironment& environment);
 
 DisplaySettings ChooseDisplaySettings(const DisplayEnvironment& environment, WaylandCompositor compositor);

@@ -22,7 +22,8 @@ void PrepareForWayland()
     QGuiApplication::setDesktopFileName(QStringLiteral("vesparo"));
 
     const DisplayEnvironment environment{Variable("QT_QPA_PLATFORM"), Variable("QT_WAYLAND_DISABLE_WINDOWDECORATION"),
-                                         Variable("DISPLAY"), Variable("WAYLAND_SOCKET")};
+                                         Variable("DISPLAY"),         Variable("WAYLAND_DISPLAY"),
+                                         Variable("WAYLAND_SOCKET"),  Variable("XDG_SESSION_TYPE")};
     if (!NeedsCompositorAnswer(environment))
         return;
     // A socket handed over in WAYLAND_SOCKET is taken by the first connection made on it, which

@@ -348,7 +348,7 @@ TEST(DisplayPlatform, AlwaysWhereTheWindowGetsATitleBarAndTheUsersOwnChoiceWins)
     using C = WaylandCompositor;
     struct Case {
         const char* what;
-        DisplayEnvironment environment;   // platform, decoration, DISPLAY, WAYLAND_SOCKET
+        DisplayEnvironment environment;   // platform, decoration, DISPLAY, WAYLAND_DISPLAY, WAYLAND_SOCKET, session
         WaylandCompositor compositor;
         bool asks;
         DisplaySettings expected;   // platform, decoration
@@ -356,24 +356,28 @@ TEST(DisplayPlatform, AlwaysWhereTheWindowGetsATitleBarAndTheUsersOwnChoiceWins)
     const DisplaySettings leave;
     const DisplaySettings noQtBar{unset, "1"};
     const DisplaySettings x11{"xcb;wayland", unset};
+    const std::string w = "wayland-0";
     const Case cases[] = {
-        {"a compositor that decorates: Wayland without Qt's bar", {unset, unset, ":0", unset}, C::DecoratesWindows, true, noQtBar},
-        {"one that does not, X at hand: X11, Wayland behind it", {unset, unset, ":0", unset}, C::LeavesDecorationToClients, true, x11},
-        {"one that does not, no X: Qt's bar", {unset, unset, unset, unset}, C::LeavesDecorationToClients, true, leave},
-        {"an empty DISPLAY is no X", {unset, unset, "", unset}, C::LeavesDecorationToClients, true, leave},
-        {"no compositor: Qt's own choice, X11", {unset, unset, ":0", unset}, C::None, true, leave},
-        {"a compositor not asked, X at hand", {unset, unset, ":0", "5"}, C::NotAsked, true, x11},
-        {"a compositor not asked, no X", {unset, unset, unset, "5"}, C::NotAsked, true, leave},
-        {"an empty platform is none chosen", {"", unset, ":0", unset}, C::LeavesDecorationToClients, true, x11},
-        {"the user's X11", {"xcb", unset, ":0", unset}, C::DecoratesWindows, false, leave},
-        {"the user's offscreen", {"offscreen", unset, unset, unset}, C::LeavesDecorationToClients, false, leave},
-        {"the user's Wayland where it decorates", {"wayland", unset, ":0", unset}, C::DecoratesWindows, true, noQtBar},
-        {"the user's Wayland first in a list", {"wayland;xcb", unset, ":0", unset}, C::DecoratesWindows, true, noQtBar},
-        {"the user's Wayland where it does not: Qt's bar", {"wayland", unset, ":0", unset}, C::LeavesDecorationToClients, true, leave},
-        {"the user's X11 first in a list", {"xcb;wayland", unset, ":0", unset}, C::LeavesDecorationToClients, false, leave},
-        {"the user's title bar on Wayland, X at hand", {unset, "0", ":0", unset}, C::LeavesDecorationToClients, false, leave},
-        {"the user's no title bar", {unset, "1", ":0", unset}, C::LeavesDecorationToClients, false, leave},
-        {"the user's decoration choice, empty", {unset, "", ":0", unset}, C::DecoratesWindows, false, leave},
+        {"a compositor that decorates: Wayland without Qt's bar", {unset, unset, ":0", w, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"one that does not, X at hand: X11, Wayland behind it", {unset, unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, x11},
+        {"one that does not, no X: Qt's bar", {unset, unset, unset, w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"an empty DISPLAY is no X", {unset, unset, "", w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"a named compositor that is not there: Qt's own choice", {unset, unset, ":0", w, unset, unset}, C::None, true, leave},
+        {"a socket handed over, not asked, X at hand", {unset, unset, ":0", unset, "5", unset}, C::NotAsked, true, x11},
+        {"a socket handed over, not asked, no X", {unset, unset, unset, unset, "5", unset}, C::NotAsked, true, leave},
+        {"a Wayland session with no compositor named", {unset, unset, ":0", unset, unset, "wayland"}, C::LeavesDecorationToClients, true, x11},
+        {"no compositor named: X11, nothing asked", {unset, unset, ":0", unset, unset, unset}, C::DecoratesWindows, false, leave},
+        {"an empty WAYLAND_DISPLAY names none", {unset, unset, ":0", "", unset, "x11"}, C::DecoratesWindows, false, leave},
+        {"an empty platform is none chosen", {"", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, x11},
+        {"the user's X11", {"xcb", unset, ":0", w, unset, unset}, C::DecoratesWindows, false, leave},
+        {"the user's offscreen", {"offscreen", unset, unset, w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's Wayland where it decorates", {"wayland", unset, ":0", w, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"the user's Wayland first in a list", {"wayland;xcb", unset, ":0", unset, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"the user's Wayland where it does not: Qt's bar", {"wayland", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"the user's X11 first in a list", {"xcb;wayland", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's title bar on Wayland, X at hand", {unset, "0", ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's no title bar", {unset, "1", ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's decoration choice, empty", {unset, "", ":0", w, unset, unset}, C::DecoratesWindows, false, leave},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
