@@ -163,8 +163,11 @@ HeadlessSway::HeadlessSway(std::string& whyNot)
     if (forked == 0) {
         Quiet(log);
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                         ::setresuid(kNobody, kNobody, kNobody) != 0))
+                         ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            static const char kCannot[] = "cannot become the user nobody\n";
+            (void)!::write(2, kCannot, sizeof kCannot - 1);
             ::_exit(126);
+        }
         ::execle(kSway, "sway", "--config", config.c_str(), static_cast<char*>(nullptr), envp.data());
         ::_exit(127);
     }
@@ -184,7 +187,8 @@ HeadlessSway::HeadlessSway(std::string& whyNot)
     };
     for (int i = 0; i < 400 && !ready(); ++i) {
         if (!compositor_.Running()) {
-            whyNot = "sway did not start: " + LastLine(log);
+            whyNot = asNobody ? "sway, run as nobody, did not start: " + LastLine(log)
+                              : "sway did not start: " + LastLine(log);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
