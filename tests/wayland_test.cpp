@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/platform_choice.h"
@@ -207,17 +208,23 @@ TEST(Wayland, ResidentMemoryStaysUnder40MiB)
 TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndHasQtsTitleBarWhereNothingElseFramesIt)
 {
     VESPARO_START_WESTON(weston);
+    // A display with no X server: no lock file says one is there.
+    int unused = 900 + ::getpid() % 900;
+    while (fs::exists("/tmp/.X" + std::to_string(unused) + "-lock"))
+        ++unused;
     struct Case {
         const char* what;
         std::optional<std::string> decorationChoice;
+        std::optional<std::string> display;
         const char* windowGeometry;
     };
     // Qt's title bar lies inside the window geometry, which is what the compositor places: 30 px
     // of bar and 3 px edges around the 333 x 334 of the window.
     const Case cases[] = {
-        {"as it starts", std::nullopt, "0, 0, 339, 367"},
-        {"the user asks for Qt's title bar", "0", "0, 0, 339, 367"},
-        {"the user turns Qt's title bar off", "1", "0, 0, 333, 334"},
+        {"as it starts", std::nullopt, std::nullopt, "0, 0, 339, 367"},
+        {"DISPLAY names no X server", std::nullopt, ":" + std::to_string(unused), "0, 0, 339, 367"},
+        {"the user asks for Qt's title bar", "0", std::nullopt, "0, 0, 339, 367"},
+        {"the user turns Qt's title bar off", "1", std::nullopt, "0, 0, 333, 334"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,8 +234,10 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndHasQtsTitleBarWhereNothi
         fs::create_symlink(renamed.filename(), program.folder() / "vesparo");
         auto environment = OnWayland(weston);
         environment["QT_WAYLAND_DISABLE_WINDOWDECORATION"] = c.decorationChoice;
+        environment["DISPLAY"] = c.display;
         const std::string log = WaylandLog(program, environment);
         program.Stop();
+        EXPECT_EQ(program.OwnStderr(), "");
 
         EXPECT_EQ(Requests(log, "set_app_id"), std::vector<std::string>{"\"vesparo\""});
         EXPECT_EQ(Requests(log, "set_title"), std::vector<std::string>{"\"Vesparo\""});
