@@ -44,11 +44,11 @@ while True:
     found = find(apps[0], role) if apps else None
     if found is not None and what == "window":
         # Each top-level window as role and name, then the list's name, description and whether
-        # it has the keyboard focus, once the list has rows.
-        if found.childCount > 0:
+        # it has the keyboard focus, once the list has rows and the focus (or the time is up).
+        focused = found.getState().contains(pyatspi.STATE_FOCUSED)
+        if found.childCount > 0 and (focused or time.time() > deadline):
             windows = [apps[0].getChildAtIndex(i) for i in range(apps[0].childCount)]
             texts = [t for w in windows for t in (w.getRoleName(), w.name)]
-            focused = found.getState().contains(pyatspi.STATE_FOCUSED)
             texts += [found.name, found.description, "focused" if focused else "not focused"]
             break
     elif found is not None:
