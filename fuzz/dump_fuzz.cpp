@@ -10,8 +10,10 @@
 // attempts), then records of [kind][length, 2 bytes][datagram]. Kind bits 0-1: 0 from the
 // kernel, 1 from another port, 2 with a sender address of the wrong size, 3 a failed receive
 // (EINTR, ENOBUFS or EAGAIN by bits 4-5); bit 2: every message of the datagram gets the
-// request's sequence; bit 3: the datagram is larger than any buffer below 64 KiB << bits 4-5.
-// Once the script is used up, every receive gets an NLMSG_DONE of the current request.
+// request's sequence; bit 3: the datagram counts as 64 KiB times 4 to the power of bits 4-5
+// long, so that any smaller buffer cuts it. Once the script is used up, every receive gets an
+// NLMSG_DONE of the current request. The receive buffer is the dump's own, kept from one dump
+// to the next: once grown, it stays grown for the inputs after.
 //
 // Asserted beyond "no crash":
 // - every message handed on lies wholly within the bytes of the last datagram received, which
