@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and runs
 # each for a while (20 s unless given) from its seed corpus, as many at once as there are cores
-# (each is one thread), so the whole run takes the time of one target per batch of that many.
+# (each is one thread) up to four, so the whole run takes the time of one target per batch.
 # New inputs go to build-fuzz/corpus, never into the tree's seeds. Prints each target's final
 # coverage; any crash, sanitizer report or failed assertion fails the run.
 set -eu
@@ -28,7 +28,11 @@ run_one() {
     fi
 }
 
+# Each holds up to about 650 MB (most of it AddressSanitizer's), so at most four run at once.
 at_once="$(nproc)"
+if [ "$at_once" -gt 4 ]; then
+    at_once=4
+fi
 failed=0
 set -- $targets
 while [ "$#" -gt 0 ]; do

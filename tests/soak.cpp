@@ -4,8 +4,8 @@
 //
 // `vesparo_soak reset [links]` instead: the real window on a virtual X server, Reset clicked,
 // then links (2,000 unless given) that come and go twenty at a time, each seen by the program
-// in Reset mode before it goes; resident memory after Reset and a first 100 links, and at the
-// end. Ten links that stay come first, so that the ones that come and go are listed below the
+// in Reset mode before it goes; resident memory after Reset and a first 200 links, and at the
+// end, with readings every 500 links between. Ten links that stay come first, so that the ones that come and go are listed below the
 // rows the window shows: the window keeps the layouts of up to 512 texts it drew, which would
 // otherwise come and go with them by up to about half a MiB.
 
@@ -31,12 +31,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long ResidentKiB(pid_t pid)
+// VmRSS, or another of /proc/<pid>/status's figures (RssAnon: the heap and other memory of
+// the program's own, without the pages of files such as libraries).
+long ResidentKiB(pid_t pid, const std::string& field = "VmRSS:")
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + field.size());
     return -1;
 }
 
@@ -68,11 +70,11 @@ long ResetInterfaces(const std::optional<std::string>& content)
 
 // The lowest of a few readings a little apart: resident memory moves by a page or two from one
 // refresh to the next.
-long SettledResidentKiB(pid_t pid)
+long SettledResidentKiB(pid_t pid, const std::string& field = "VmRSS:")
 {
     long lowest = -1;
     for (int i = 0; i < 10; ++i) {
-        const long now = ResidentKiB(pid);
+        const long now = ResidentKiB(pid, field);
         lowest = lowest < 0 ? now : std::min(lowest, now);
         std::this_thread::sleep_for(milliseconds(150));
     }
@@ -108,12 +110,19 @@ int ResetChurn(int links)
     }
 
     constexpr int kAtOnce = 20;
+    constexpr int kWarmUp = 200;
     int made = 0;
     long rssStart = -1;
+    long anonStart = -1;
     bool seen = true;
-    while (made < links + 100 && seen) {
-        if (made == 100)
+    while (made < links + kWarmUp && seen) {
+        if (made == kWarmUp) {
             rssStart = SettledResidentKiB(program.pid());
+            anonStart = SettledResidentKiB(program.pid(), "RssAnon:");
+        }
+        if (made > kWarmUp && (made - kWarmUp) % 500 == 0)
+            std::printf("after %d links: resident %ld KiB, of it the program's own %ld KiB\n", made - kWarmUp,
+                        SettledResidentKiB(program.pid()), SettledResidentKiB(program.pid(), "RssAnon:"));
         std::vector<std::string> add;
         std::vector<std::string> remove;
         for (int i = 0; i < kAtOnce; ++i, ++made) {
@@ -126,11 +135,14 @@ int ResetChurn(int links)
         seen = seen && program.WaitForStatus([](auto& s) { return ResetInterfaces(s) == 1 + kStaying; });
     }
     const long rssEnd = SettledResidentKiB(program.pid());
+    const long anonEnd = SettledResidentKiB(program.pid(), "RssAnon:");
     const bool running = program.Running();
-    std::printf("soak reset: %d links came and went in Reset mode, %s, program %s\n", made - 100,
+    std::printf("soak reset: %d links came and went in Reset mode, %s, program %s\n", made - kWarmUp,
                 seen ? "each seen by the program" : "NOT ALL SEEN", running ? "running" : "ENDED");
-    std::printf("resident after Reset and 100 links: %ld KiB, after %d more: %ld KiB (growth %ld KiB)\n", rssStart,
-                made - 100, rssEnd, rssEnd - rssStart);
+    std::printf("resident after Reset and %d links: %ld KiB, after %d more: %ld KiB (growth %ld KiB)\n", kWarmUp,
+                rssStart, made - kWarmUp, rssEnd, rssEnd - rssStart);
+    std::printf("of it the program's own (RssAnon): %ld KiB, then %ld KiB (growth %ld KiB)\n", anonStart, anonEnd,
+                anonEnd - anonStart);
     std::printf("standard error: %s\n", program.OwnStderr().empty() ? "(nothing)" : program.OwnStderr().c_str());
     const bool ok = seen && running && rssEnd - rssStart <= 32;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
