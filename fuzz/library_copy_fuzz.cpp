@@ -109,6 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::string(name);
     }();
     static const std::string path = folder + "/libvesparo-iftable.so";
+    // Whatever the last input left at the name goes with the folder when the run ends.
+    static const bool cleanUp = [] {
+        return std::atexit([] {
+            ::unlink(path.c_str());
+            ::rmdir(path.c_str());
+            ::rmdir(folder.c_str());
+        }) == 0;
+    }();
+    Trap(!cleanUp);
     if (size < 1)
         return 0;
     const int kind = data[0] % 10;
