@@ -2,7 +2,9 @@
 // any size written back, any row bytes, read several times with Reset clicked in between.
 //
 // Input: a byte of Reset clicks (bit i: click before cycle i), then records of status (1 byte),
-// written size (4), claimed rows (4), row byte count (2) and the row bytes, one per cycle.
+// written size (4), claimed rows (4), row byte count (2) and the row bytes, one per cycle, up to
+// four cycles. Sizes above 2 MiB and more than 7 rows are taken as given only for a status byte
+// of 0xE0-0xEF and 0xF0-0xFF, so that most runs stay quick.
 // The table buffer and the baselines live on from one input to the next, as they do from
 // one cycle to the next in the program; only the first input pays for the buffer's 441 KB
 // (and one after the buffer grew past 4 MiB).
