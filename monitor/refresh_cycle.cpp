@@ -86,6 +86,7 @@ CycleOutcome RefreshCycle::Run()
     const std::span<const InterfaceRow> rows = table.Read();
     for (const InterfaceRow& row : rows)
         AddInterfaceBlock(list_, row, baseline_, sources_.separators, texts_);
+    EndBaselineCycle(baseline_);
 
     list_.Add(FormatAddressLine(sources_.queryAddresses()));
     std::optional<std::string> statusFailed = sources_.writeStatus(list_, rows.size());

@@ -186,3 +186,18 @@ TEST_F(Cycle, EachWayOutSaysWhatHappenedAndOnlyRefreshedStartsTheTimer)
         timer.running = true;
     }
 }
+
+TEST_F(Cycle, ResetModeDropsTheBaselineOfALinkTheTableNoLongerLists)
+{
+    ToggleResetMode(baseline);
+    table.rows = {Row(1, "lo", 100, 0), Row(5, "gone", 500, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    table.rows = {Row(1, "lo", 120, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    EXPECT_EQ(baseline.InBaseline.size(), 1u);
+    ToggleResetMode(baseline);
+    table.rows = {Row(1, "lo", 150, 0), Row(5, "new", 600, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    EXPECT_EQ(list.lines().at(2), "In (Byte): 30.00 B");
+    EXPECT_EQ(list.lines().at(7), "In (Byte): 600.00 B");
+}
