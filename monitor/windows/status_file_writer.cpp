@@ -21,9 +21,10 @@ namespace vesparo {
 namespace {
 
 // Moves tried one straight after the other: a reader that opens and closes the file in a loop
-// leaves it free for moments that a single try would mostly miss. Nothing waits in between, as
-// the window waits on every cycle.
-constexpr int kMoveTries = 3;
+// leaves it free for moments that a single try mostly misses. Nothing sleeps in between, since
+// the window would wait on it; under Wine a refused move costs about 0.45 ms, so six of them
+// add under 3 ms to a refresh.
+constexpr int kMoveTries = 6;
 
 std::string WorkingFolder()
 {
@@ -123,20 +124,19 @@ bool HeldOpen(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERR
 StatusFileResult MoveOver(const std::wstring& temporary, const std::wstring& target)
 {
     DWORD error = 0;
-    bool seenOpen = false;
     for (int attempt = 0; attempt < kMoveTries; ++attempt) {
         if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
             return {};
         error = ::GetLastError();
         if (!HeldOpen(error))
             return Failed("replace", error);
-        seenOpen = seenOpen || OpenElsewhere(target);
     }
     // Under Wine the move says "access denied" whatever holds the file; a reader seen holding it
     // is the cause. A refusal with nobody seen holding it (a right to delete the file denied to
     // this user, say) is kept as a hold too, rather than stopping for a reader that got away:
     // it is told, with the move's own reason, once it has lasted.
-    return {StatusFileEnd::Held, Reason("replace", SystemErrorText(seenOpen ? ERROR_SHARING_VIOLATION : error))};
+    const DWORD why = OpenElsewhere(target) ? ERROR_SHARING_VIOLATION : error;
+    return {StatusFileEnd::Held, Reason("replace", SystemErrorText(why))};
 }
 
 }  // namespace
