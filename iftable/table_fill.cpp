@@ -108,15 +108,16 @@ std::uint32_t FillTable(MIB_IFTABLE* table, std::uint32_t* size, const DumpFunct
     const std::size_t capacity =
         bytes < kIfTableHeaderSize ? 0 : (bytes - kIfTableHeaderSize) / sizeof(MIB_IFROW);
 
-    // Where the link statistics come from is chosen by what the kernel sends. The link dump asks
+    // Where the link counters come from is chosen by what the kernel sends. The link dump asks
     // the kernel to leave out the per-protocol statistics, which are never read here (IPv6's
     // alone are most of a link's message). Kernels before 7.3 still send the link statistics
     // then; 7.3 leaves those out too, and the counters come from one RTM_GETSTATS dump of the
     // 64-bit link statistics alone, joined by index. Measured on 7.3 at 1,000 ifb links, CPU
-    // time of one dump on a quiet machine: the link dump with the mask 0.8 MB and 7.2-8.3 ms,
-    // without it 1.5 MB and 8.1-9.7 ms; the statistics dump 0.23 MB and 0.35 ms. So the two
-    // dumps cost less than one without the mask, and on older kernels the second is never made.
-    // Only a kernel that refuses the statistics dump gets the whole link dump again, unmasked.
+    // time of one dump, the three kinds interleaved, means of 300 rounds in each of three runs:
+    // the link dump with the mask 782 KB and 4.8-5.7 ms, without it 1,439 KB and 5.8-6.8 ms, the
+    // statistics dump 211 KB and 0.5-0.7 ms. The masked dump and the statistics dump together
+    // cost 6-10 % less than one dump without the mask, and on older kernels the second is never
+    // made. Only a kernel that refuses the statistics dump gets the link dump again, unmasked.
     LinkRows fill{table, capacity};
     netlink::DumpResult result = DumpLinks(dump, fill, true);
     if (result.error != 0)

@@ -18,8 +18,8 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces);
 
 // Replaces "Status.lx" in the working directory with the content, so that a reader sees the
 // whole old or the whole new file. When that fails, the old file stays as it was, nothing is
-// left behind, and the result is the reason: "Cannot write "Status.lx": <step>: <why>" (the
-// Windows writer follows it with ` (folder "<working folder>")`).
+// left behind, and the result is the reason:
+// "Cannot write "Status.lx": <step>: <why> (folder "<working directory>")".
 // On Windows a file that another program holds open so that it cannot be replaced just now is
 // such a failure too; ReplaceStatusFile tells that case apart.
 [[nodiscard]] std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces);

@@ -505,3 +505,19 @@ int main(int argc, char** argv)
     VesparoApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Qt's own Wayland title bar has a maximize button whatever the flags say; the window stays its size.
+TEST_F(WindowTest, AskedToMaximizeTheWindowKeepsItsFixedSize)
+{
+    FakeTable::Instance().Set(Rows(1));
+    TForm1 form(Sources());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const Qt::WindowState larger : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        form.windowHandle()->setWindowStates(larger);   // as the title bar's button does
+        EXPECT_TRUE(WaitUntil([&] { return form.windowState() == Qt::WindowNoState; })) << form.windowState();
+        Pump(50);
+        EXPECT_EQ(form.windowState(), Qt::WindowNoState);
+        EXPECT_EQ(form.size(), QSize(333, 334));
+    }
+}

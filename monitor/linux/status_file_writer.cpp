@@ -1,10 +1,13 @@
 #include "monitor/status_file.h"
 #include "monitor/linux/status_file_at.h"
+#include "monitor/status_file_failure.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -12,9 +15,33 @@ namespace vesparo {
 
 namespace {
 
-std::string Reason(const char* what, int error)
+// The absolute path of the folder, as the kernel knows it now; a removed folder is named with
+// the kernel's " (deleted)" after it, and one the kernel cannot name at all as "?".
+std::string FolderOf(int directoryFd)
 {
-    return std::string("Cannot write \"") + kStatusFileName + "\": " + what + ": " + std::strerror(error);
+    if (directoryFd == AT_FDCWD) {
+        const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        if (cwd)
+            return cwd.get();
+    }
+    const std::string link = directoryFd == AT_FDCWD ? std::string("/proc/self/cwd")
+                                                     : "/proc/self/fd/" + std::to_string(directoryFd);
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+        if (n < 0)
+            return "?";
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string Reason(int directoryFd, const char* what, int error)
+{
+    return StatusFileFailure(what, std::strerror(error), FolderOf(directoryFd));
 }
 
 // Creates a new file beside the status file, under a name nobody else holds.
@@ -84,7 +111,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     std::string temporary;
     const int fd = CreateTemporary(directoryFd, temporary);
     if (fd < 0)
-        return Reason("create", errno);
+        return Reason(directoryFd, "create", errno);
 
     const char* failed = nullptr;
     int error = 0;
@@ -100,7 +127,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
         failed = "replace";
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
-        return Reason(failed, error);
+        return Reason(directoryFd, failed, error);
     }
     return std::nullopt;
 }
