@@ -8,6 +8,7 @@
 // would find it empty or partly written.
 
 #include "monitor/status_file.h"
+#include "monitor/status_file_failure.h"
 
 #include <windows.h>
 
@@ -35,21 +36,13 @@ std::string WorkingFolder()
             return "?";
         if (length < folder.size()) {
             folder.resize(length);
-            break;
+            return Utf8FromUtf16(folder);
         }
         folder.resize(length);
     }
-    std::string text = Utf8FromUtf16(folder);
-    // The reason is one line in a box or on standard error.
-    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
-    return text;
 }
 
-std::string Reason(const char* step, const std::string& why)
-{
-    return std::string("Cannot write \"") + kStatusFileName + "\": " + step + ": " + why + " (folder \"" +
-           WorkingFolder() + "\")";
-}
+std::string Reason(const char* step, const std::string& why) { return StatusFileFailure(step, why, WorkingFolder()); }
 
 StatusFileResult Failed(const char* step, DWORD error)
 {
