@@ -374,11 +374,12 @@ TEST(StatusFileReaders, AFileHeldForLongIsToldOnceAndRefreshingGoesOn)
     const auto heldAt = WrittenAt(file);
     // A hundred refreshes later: 10 s and a little more.
     const bool told = Eventually([&] { return !program.Boxes().empty(); }, 30000);
+    const auto whenTold = WrittenAt(file);
     CloseHandle(holder);
     ASSERT_TRUE(told) << "no box about the held file";
+    EXPECT_EQ(whenTold, heldAt) << "replaced while held";
     EXPECT_EQ(program.BoxText(), "Cannot write \"Status.lx\": replace: " + SystemErrorText(ERROR_SHARING_VIOLATION) +
                                      " (folder \"" + folder.string() + "\")");
-    EXPECT_EQ(WrittenAt(file), heldAt);
     // Let go: replaced again while the box is still up, and no second box.
     EXPECT_TRUE(Eventually([&] { return WrittenAt(file) != heldAt; }, 10000)) << "refreshing stopped";
     EXPECT_EQ(program.Boxes().size(), 1u);
@@ -452,7 +453,6 @@ TEST(StatusFileFaults, AFullDisk)
     const auto folder = FolderFromEnvironment("VESPARO_FULL_FOLDER");
     if (!folder)
         GTEST_SKIP() << "VESPARO_FULL_FOLDER is not set: tests/windows/status_readers.sh makes it, as root";
-    Traffic traffic;
     ExpectOneBoxAndTheFileLeft(*folder, "write: ", SystemErrorText(ERROR_DISK_FULL), [&] {
         const HANDLE filler = CreateFileW((*folder / "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(filler, INVALID_HANDLE_VALUE);
