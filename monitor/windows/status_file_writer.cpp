@@ -23,8 +23,8 @@ namespace {
 
 // Moves tried one straight after the other: a reader that opens and closes the file in a loop
 // leaves it free for moments that a single try mostly misses. Nothing sleeps in between, since
-// the window would wait on it; under Wine a refused move costs about 0.45 ms, so six of them
-// add under 3 ms to a refresh.
+// the window would wait on it; under Wine a refused move costs 0.1 to 0.7 ms, so six of them
+// add a few ms to a refresh at most.
 constexpr int kMoveTries = 6;
 
 std::string WorkingFolder()

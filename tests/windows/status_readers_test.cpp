@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -331,25 +332,37 @@ TEST(StatusFileReaders, ThreeWindowsReadersInTurnNeitherStopTheRefreshingNorFind
 
     // Replaced at least once in every second that no reader held the file: between two
     // replacements, the time nobody held it is under a second (a refresh is due every 100 ms).
-    double longestFree = 0;
-    double longestGap = 0;
-    Clock::time_point previous = start;
-    std::vector<Clock::time_point> ends = replaced;
-    ends.push_back(finish);
-    for (const auto at : ends) {
-        if (at < start)
-            continue;
-        auto free = at - previous;
-        for (const auto& [from, to] : held)
-            if (std::min(to, at) > std::max(from, previous))
-                free -= std::min(to, at) - std::max(from, previous);
-        longestFree = std::max(longestFree, Seconds(free));
-        longestGap = std::max(longestGap, Seconds(at - previous));
-        previous = at;
-    }
-    std::printf("%zu replacements in %.1f s; longest time unreplaced %.2f s, of it not held %.2f s\n",
-                replaced.size(), Seconds(finish - start), longestGap, longestFree);
+    // The polling reader holds it for moments, the one of share mode 0 for its 2 s. The reader
+    // in a tight loop holds it nearly all the time, so there a replacement only gets through
+    // when a move falls in a moment between two reads: at least one a second on the whole.
+    const auto longest = [&](Clock::time_point from, Clock::time_point to, bool leaveOutHolds) {
+        double most = 0;
+        Clock::time_point previous = from;
+        std::vector<Clock::time_point> ends;
+        std::copy_if(replaced.begin(), replaced.end(), std::back_inserter(ends),
+                     [&](Clock::time_point t) { return t >= from && t < to; });
+        ends.push_back(to);
+        for (const auto at : ends) {
+            auto free = at - previous;
+            if (leaveOutHolds) {
+                for (const auto& [heldFrom, heldTo] : held)
+                    if (std::min(heldTo, at) > std::max(heldFrom, previous))
+                        free -= std::min(heldTo, at) - std::max(heldFrom, previous);
+            }
+            most = std::max(most, Seconds(free));
+            previous = at;
+        }
+        return most;
+    };
+    const double longestFree = longest(start, phases[2], true);
+    std::printf("%zu replacements in %.1f s; longest time unreplaced: %.2f s, of it not held %.2f s, under the "
+                "tight loop %.2f s\n",
+                replaced.size(), Seconds(finish - start), longest(start, phases[2], false), longestFree,
+                longest(phases[2], finish, false));
     EXPECT_LT(longestFree, 1.0);
+    EXPECT_GE(std::count_if(replaced.begin(), replaced.end(), [&](Clock::time_point t) { return t >= phases[2]; }),
+              static_cast<long>(Seconds(finish - phases[2])))
+        << "under the tight loop, fewer than one replacement a second";
 
     ASSERT_NE(program.Window(), nullptr);
     DWORD_PTR answer = 0;
