@@ -29,7 +29,7 @@ enum class StatusFileEnd {
     Replaced,   // the new content is in place
     Held,       // another program holds the old file so that it cannot be replaced now: the old
                 // file stays whole, and a later call replaces it once that program lets go
-    Failed,     // a fault that stays until someone mends it: the old file stays as it was
+    Failed,     // any other failure: the old file stays as it was
 };
 
 struct StatusFileResult {
