@@ -42,19 +42,24 @@ trap cleanup EXIT
 
 mkdir -p "$top/status" "$top/readonly" "$top/full"
 printf 'In (Byte): 1.00 KB\r\nOut (Byte): 2.00 KB\r\n' >"$top/readonly/Status.lx"
+# Where a mount fails, the test that needs it skips, saying so.
 if [ -n "${VESPARO_READERS_NS:-}" ]; then
-    mount --bind "$top/readonly" "$top/readonly" && mount -o remount,bind,ro "$top/readonly" || exit 1
-    mount -t tmpfs -o size=256k vesparo-full "$top/full" || exit 1
-    export VESPARO_FULL_FOLDER="$top/full"
-else
+    if mount --bind "$top/readonly" "$top/readonly" && mount -o remount,bind,ro "$top/readonly"; then
+        export VESPARO_READONLY_FOLDER="$top/readonly"
+    fi
+    if mount -t tmpfs -o size=256k vesparo-full "$top/full"; then
+        export VESPARO_FULL_FOLDER="$top/full"
+    fi
+elif [ "$(id -u)" -ne 0 ]; then
     chmod 555 "$top/readonly"
+    export VESPARO_READONLY_FOLDER="$top/readonly"
 fi
-export VESPARO_STATUS_FOLDER="$top/status" VESPARO_READONLY_FOLDER="$top/readonly"
+export VESPARO_STATUS_FOLDER="$top/status"
 
 python3 "$here/status_linux_reader.py" "$top/status/Status.lx" "$top/linux-reader.txt" &
 reader_pid=$!
-bash "$runner" "$test_program" "$@"
-status=$?
+bash "$runner" "$test_program" "$@" | tee "$top/test.log"
+status=${PIPESTATUS[0]}
 kill -TERM "$reader_pid"
 wait "$reader_pid"
 reader_status=$?
@@ -62,5 +67,10 @@ reader_pid=""
 cat "$top/linux-reader.txt" 2>/dev/null
 if [ "$status" -ne 77 ] && [ "$reader_status" -ne 0 ]; then
     status=1
+fi
+# A part that could not run makes the whole a skip, not a pass; a failure stays a failure.
+if [ "$status" -eq 0 ] && grep -q '^\[  SKIPPED \]' "$top/test.log"; then
+    echo "SKIPPED: some of the tests above could not run here"
+    status=77
 fi
 exit "$status"

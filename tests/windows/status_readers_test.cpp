@@ -450,7 +450,8 @@ TEST(StatusFileFaults, AWorkingFolderThatCannotBeWritten)
 {
     const auto folder = FolderFromEnvironment("VESPARO_READONLY_FOLDER");
     if (!folder)
-        GTEST_SKIP() << "VESPARO_READONLY_FOLDER is not set: tests/windows/status_readers.sh makes it";
+        GTEST_SKIP() << "VESPARO_READONLY_FOLDER is not set: tests/windows/status_readers.sh makes it, as root with a "
+                        "read-only mount or else as a folder without the right to write";
     const std::string before = ReadShared(*folder / "Status.lx", FILE_SHARE_READ).value_or("");
     ASSERT_TRUE(Whole(before)) << "the folder is to hold a whole Status.lx";
     // A folder mounted read-only says so; one without the right to write in it, access denied.
@@ -465,7 +466,8 @@ TEST(StatusFileFaults, AFullDisk)
 {
     const auto folder = FolderFromEnvironment("VESPARO_FULL_FOLDER");
     if (!folder)
-        GTEST_SKIP() << "VESPARO_FULL_FOLDER is not set: tests/windows/status_readers.sh makes it, as root";
+        GTEST_SKIP() << "VESPARO_FULL_FOLDER is not set: tests/windows/status_readers.sh makes it, as root with a "
+                        "mount namespace of its own";
     ExpectOneBoxAndTheFileLeft(*folder, "write: ", SystemErrorText(ERROR_DISK_FULL), [&] {
         const HANDLE filler = CreateFileW((*folder / "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(filler, INVALID_HANDLE_VALUE);
