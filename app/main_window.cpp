@@ -167,6 +167,7 @@ void TForm1::Timer1Timer()
             close();
             break;
         case vesparo::CycleEnd::StatusFileFailed:
+        case vesparo::CycleEnd::StatusFileHeld:
             static_cast<VesparoApplication*>(QCoreApplication::instance())
                 ->ReportError(outcome.message);
             break;

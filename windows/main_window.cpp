@@ -255,6 +255,16 @@ void TForm1::Timer1Timer()
         Report(outcome.message);
         ShowError(outcome.message);
         break;
+    case CycleEnd::StatusFileHeld:
+        Report(outcome.message);
+        // Refreshing goes on, inside the box's own message loop too: a second hold while the
+        // box is still up gets none of its own.
+        if (!heldBoxOpen_) {
+            heldBoxOpen_ = true;
+            ShowError(outcome.message);
+            heldBoxOpen_ = false;
+        }
+        break;
     }
 }
 
@@ -262,7 +272,7 @@ void TForm1::Button6Click() { ToggleResetMode(baseline_); }
 
 void TForm1::ShowError(const std::string& message)
 {
-    // The failed cycle has stopped the timer for good, so no second box can follow this one.
+    // A failed cycle has stopped the timer for good, so no second failure's box can follow.
     MessageBoxW(Handle, Utf16FromUtf8(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
 }
 
