@@ -62,13 +62,12 @@ void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<s
 QString ListBoxModel::RowText(const std::string& row) const
 {
     const QString decoded = decoder_.Decode(row);
-    const auto drawnAsSymbol = [](QChar c) { return vesparo::HidesOrBreaksText(c.unicode()); };
-    if (std::none_of(decoded.cbegin(), decoded.cend(), drawnAsSymbol))
+    const std::u16string_view units(QStringView(decoded).utf16(), static_cast<std::size_t>(decoded.size()));
+    if (!vesparo::MayNeedSymbols(units))
         return decoded;   // the usual row, kept as it is
     QString text;
     text.reserve(decoded.size() + 8);
-    for (const QChar c : decoded)
-        vesparo::AppendRowSymbol(c.unicode(), [&](char16_t u) { text.append(QChar(u)); });
+    vesparo::AppendRowText(units, [&](char16_t u, bool) { text.append(QChar(u)); });
     return text;
 }
 

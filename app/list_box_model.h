@@ -39,7 +39,8 @@ public:
     // the lines.
     static void LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows);
     // The text a row shows: its bytes decoded with the locale's character set, then every
-    // control character and line or paragraph separator drawn as a visible symbol on the row.
+    // control character, line or paragraph separator and invisible format character shown as a
+    // visible symbol on the row (see AppendRowText), in the row's own order.
     QString RowText(const std::string& row) const;
 
 private:

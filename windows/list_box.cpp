@@ -1,6 +1,7 @@
 #include "windows/list_box.h"
 
 #include <algorithm>
+#include <span>
 
 #include "text/address_line.h"
 #include "text/control_characters.h"
@@ -26,20 +27,12 @@ const std::string& ListBox::Get(std::size_t index) const { return lines_.Get(ind
 
 std::size_t ListBox::Count() const { return lines_.Count(); }
 
-void ListBox::BeginUpdate()
-{
-    if (openBatches_++ == 0)
-        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
-}
+void ListBox::BeginUpdate() { ++openBatches_; }
 
 void ListBox::EndUpdate()
 {
-    if (openBatches_ > 0 && --openBatches_ == 0) {
+    if (openBatches_ > 0 && --openBatches_ == 0)
         Publish();
-        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
-        // The control repaints nothing of its own accord once redrawing is back on.
-        InvalidateRect(control_, nullptr, TRUE);
-    }
 }
 
 void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
@@ -50,37 +43,35 @@ void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>
 
 std::wstring ListBox::RowText(std::string_view line)
 {
-    const std::wstring decoded = Utf16FromUtf8(line);
-    std::wstring text;
-    text.reserve(decoded.size());
-    for (const wchar_t c : decoded)
-        AppendRowSymbol(static_cast<char16_t>(c), [&](char16_t u) { text.push_back(static_cast<wchar_t>(u)); });
-    return text;
+    std::wstring text = Utf16FromUtf8(line);
+    const std::wstring_view decoded(text);
+    if (!MayNeedSymbols(decoded))
+        return text;
+    std::wstring shown;
+    shown.reserve(decoded.size() + 8);
+    AppendRowText(decoded, [&](char16_t u, bool) { shown.push_back(static_cast<wchar_t>(u)); });
+    return shown;
 }
 
 void ListBox::Publish()
 {
-    // Rows are replaced where they changed and come and go only at the end, so the control keeps
-    // its scroll position; its selection goes with a replaced row, so it is put back.
-    const LRESULT top = SendMessageW(control_, LB_GETTOPINDEX, 0, 0);
-    const LRESULT selected = SendMessageW(control_, LB_GETCURSEL, 0, 0);
+    // A refresh changes a few counters: a line the control already shows as it is now keeps its
+    // row, and only the others are converted again and compared with the row they replace.
+    const std::size_t oldCount = rows_.size();
+    replaced_.clear();
     std::size_t count = 0;   // rows placed so far
     const auto place = [&](std::wstring row) {
         if (count < rows_.size()) {
             if (row != rows_[count]) {
-                SendMessageW(control_, LB_DELETESTRING, count, 0);
-                SendMessageW(control_, LB_INSERTSTRING, count, reinterpret_cast<LPARAM>(row.c_str()));
                 rows_[count] = std::move(row);
+                replaced_.push_back(count);
             }
         } else {
-            SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
             rows_.push_back(std::move(row));
         }
         ++count;
     };
 
-    // A refresh changes a few counters: a line the control already shows as it is now keeps its
-    // row, and only the others are converted again.
     const std::span<const std::string> lines = lines_.Lines();
     const std::span<const std::string> shown = shown_.Lines();
     const std::size_t blockLines = lines.empty() ? 0 : lines.size() - 1;
@@ -102,17 +93,138 @@ void ListBox::Publish()
             place(std::move(row));
         addressRows_ = addressRows.size();
     }
-    for (std::size_t i = rows_.size(); i > count; --i)
-        SendMessageW(control_, LB_DELETESTRING, i - 1, 0);
     rows_.resize(count);
     shown_.Clear();
     for (const std::string& line : lines)
         shown_.Add(line);
+    Show(oldCount);
+}
 
+void ListBox::Show(std::size_t oldCount)
+{
+    if (replaced_.empty() && rows_.size() == oldCount)
+        return;
+
+    // What the control was to repaint already (uncovered, say) is repainted as it would have been.
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    const int pendingKind = pending != nullptr ? GetUpdateRgn(control_, pending, FALSE) : ERROR;
+
+    // Rows are replaced where they changed and come and go only at the end, so the control keeps
+    // its scroll position; its selection and caret go with a replaced row, so they are put back.
+    // Redrawing is off meanwhile: a row deleted and inserted again must not scroll the rest.
+    const LRESULT top = SendMessageW(control_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT selected = SendMessageW(control_, LB_GETCURSEL, 0, 0);
+    const LRESULT caret = SendMessageW(control_, LB_GETCARETINDEX, 0, 0);
+    SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    for (const std::size_t i : replaced_) {
+        SendMessageW(control_, LB_DELETESTRING, i, 0);
+        SendMessageW(control_, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(rows_[i].c_str()));
+    }
+    for (std::size_t i = oldCount; i < rows_.size(); ++i)
+        SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows_[i].c_str()));
+    for (std::size_t i = oldCount; i > rows_.size(); --i)
+        SendMessageW(control_, LB_DELETESTRING, i - 1, 0);
     if (selected != LB_ERR && static_cast<std::size_t>(selected) < rows_.size())
         SendMessageW(control_, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    else if (caret != LB_ERR && static_cast<std::size_t>(caret) < rows_.size())
+        SendMessageW(control_, LB_SETCARETINDEX, static_cast<WPARAM>(caret), FALSE);
     if (top != LB_ERR)
         SendMessageW(control_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    const bool scrollingChanged = UpdateExtent(oldCount);
+    SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+
+    if (rows_.size() == oldCount && !scrollingChanged) {
+        // Every row but the replaced ones shows what it showed, where it showed it: the control's
+        // own request to repaint (and erase) all of it, once redrawing is back on, is dropped.
+        RedrawWindow(control_, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);
+        if (pendingKind != NULLREGION && pendingKind != ERROR)
+            InvalidateRgn(control_, pending, TRUE);
+        InvalidateReplacedRows();
+    } else {
+        // Rows came or went, or the horizontal scrolling changed, which may move every row:
+        // the whole list is repainted, as rarely as interfaces and addresses come and go.
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+    if (pending != nullptr)
+        DeleteObject(pending);
+}
+
+bool ListBox::UpdateExtent(std::size_t oldCount)
+{
+    widths_.resize(rows_.size());
+    if (!replaced_.empty() || rows_.size() > oldCount) {
+        HDC dc = GetDC(control_);
+        if (dc == nullptr)
+            return true;
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control_, WM_GETFONT, 0, 0));
+        const HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+        const auto measure = [&](std::size_t i) {
+            SIZE size{};
+            widths_[i] = GetTextExtentPoint32W(dc, rows_[i].c_str(), static_cast<int>(rows_[i].size()), &size) != FALSE
+                             ? static_cast<int>(size.cx)
+                             : 0;
+        };
+        for (const std::size_t i : replaced_)
+            measure(i);
+        for (std::size_t i = oldCount; i < rows_.size(); ++i)
+            measure(i);
+        if (previous != nullptr)
+            SelectObject(dc, previous);
+        ReleaseDC(control_, dc);
+    }
+    // The control draws a row's text a pixel or two in from the row's edge; the extent leaves
+    // as much again after it.
+    constexpr int kTextMargins = 4;
+    const int widest = widths_.empty() ? 0 : *std::max_element(widths_.begin(), widths_.end());
+    const int extent = widths_.empty() ? 0 : widest + kTextMargins;
+    if (extent == extent_)
+        return false;
+    RECT client{};
+    GetClientRect(control_, &client);
+    // The control scrolls only what does not fit: an extent within the list changes nothing seen.
+    const bool scrolls = extent > client.right || extent_ > client.right;
+    extent_ = extent;
+    SendMessageW(control_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+    return scrolls;
+}
+
+void ListBox::InvalidateReplacedRows() const
+{
+    // Only the rows in sight, a run of neighbours as one rectangle, each the list's full width.
+    RECT client{};
+    GetClientRect(control_, &client);
+    const LRESULT top = SendMessageW(control_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT height = SendMessageW(control_, LB_GETITEMHEIGHT, 0, 0);
+    if (top == LB_ERR || height == LB_ERR || height <= 0)
+        return;
+    const auto first = static_cast<std::size_t>(top);
+    const std::size_t last = first + static_cast<std::size_t>(client.bottom / height);   // the last in sight, if any
+    const auto invalidate = [&](std::size_t from, std::size_t to) {
+        RECT rows{};
+        if (SendMessageW(control_, LB_GETITEMRECT, from, reinterpret_cast<LPARAM>(&rows)) == LB_ERR)
+            return;
+        rows.left = client.left;
+        rows.right = client.right;
+        rows.bottom = rows.top + static_cast<LONG>((to - from + 1) * static_cast<std::size_t>(height));
+        InvalidateRect(control_, &rows, FALSE);
+    };
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;
+    bool inRun = false;
+    for (const std::size_t i : replaced_) {
+        if (i < first || i > last)
+            continue;
+        if (inRun && i == runEnd + 1) {
+            runEnd = i;
+            continue;
+        }
+        if (inRun)
+            invalidate(runStart, runEnd);
+        runStart = runEnd = i;
+        inRun = true;
+    }
+    if (inRun)
+        invalidate(runStart, runEnd);
 }
 
 }  // namespace vesparo
