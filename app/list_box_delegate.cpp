@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
+
+#include "app/list_box_view.h"
 
 QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -14,7 +17,11 @@ QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         measured_ = text;
         measuredFont_ = option.font;
     }
-    return {measuredWidth_ + 2 * kTextMargin, kItemHeight};
+    // The view takes the last row's size for every row: in a ListBoxView, that of the widest.
+    int width = measuredWidth_ + 2 * kTextMargin;
+    if (const auto* view = qobject_cast<const ListBoxView*>(option.widget))
+        width = std::max(width, view->WidestRow());
+    return {width, kItemHeight};
 }
 
 const QStaticText& ListBoxDelegate::LaidOut(const QString& text, const QFont& font) const

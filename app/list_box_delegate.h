@@ -5,7 +5,8 @@
 // Laying text out (shaping it into glyphs) is most of what a repaint costs, and nearly every
 // row shows the same text from one refresh to the next: each distinct text is laid out once
 // and drawn from its layout afterwards, and the width the size hint asks for is kept for the
-// last text measured.
+// last text measured. In a ListBoxView the size hint is at least as wide as the view's widest
+// row, since the view gives every row the size of its last.
 
 #include <QFont>
 #include <QHash>

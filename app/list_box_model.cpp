@@ -82,10 +82,12 @@ void ListBoxModel::Publish()
     const std::size_t common = std::min(rows.size(), rows_.size());
     std::size_t firstChanged = common;
     std::size_t lastChanged = 0;
+    changedRows_.clear();
     for (std::size_t i = 0; i < common; ++i) {
         if (rows[i] != rows_[i]) {
             firstChanged = std::min(firstChanged, i);
             lastChanged = i;
+            changedRows_.push_back(static_cast<int>(i));
         }
     }
 
@@ -101,8 +103,8 @@ void ListBoxModel::Publish()
         endInsertRows();
     }
     if (firstChanged < common) {
-        for (std::size_t i = firstChanged; i <= lastChanged; ++i)
-            rows_[i].assign(rows[i]);
+        for (const int i : changedRows_)
+            rows_[static_cast<std::size_t>(i)].assign(rows[static_cast<std::size_t>(i)]);
         emit dataChanged(index(static_cast<int>(firstChanged)), index(static_cast<int>(lastChanged)),
                          {Qt::DisplayRole});
     }

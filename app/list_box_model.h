@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/list_box_view.h"
 #include "app/locale_text.h"
 #include "monitor/display_list.h"
 #include "monitor/line_store.h"
 
-class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList {
+class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList, public ChangedRowsSource {
     Q_OBJECT
 
 public:
@@ -31,6 +32,9 @@ public:
     // QAbstractListModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // ChangedRowsSource: the rows of the last change reported that did change, ascending.
+    std::span<const int> ChangedRows() const override { return changedRows_; }
 
     // How the lines become rows. Every line is one row, whatever bytes it holds, except the
     // last (the address line), which is split at each LF CR pair into one row per address; a
@@ -51,5 +55,6 @@ private:
     vesparo::LineStore lines_;
     std::vector<std::string_view> newRows_;   // the finished lines as rows, while they are published
     std::vector<std::string> rows_;           // what the view shows
+    std::vector<int> changedRows_;
     int openBatches_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <algorithm>
 #include <functional>
 
 #include "app/list_box_delegate.h"
@@ -225,4 +226,59 @@ TEST_F(ListBoxViewTest, ALastRowOfNewWidthLaysTheListOutAgain)
     Repainted();
     model.removeRows(0, 10);
     Repainted();
+}
+
+TEST_F(ListBoxViewTest, ARowWiderThanTheListScrollsIntoViewWhereverItIs)
+{
+    // A plain view sizes every row as its last; this one as its widest, so that a long row in
+    // the middle can be scrolled to its end.
+    const QString wide = QString(116, QLatin1Char('W')) + QStringLiteral("|END");
+    model.setData(model.index(5), wide);
+    ASSERT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() > 0; }));
+    const int widest = ours.fontMetrics().horizontalAdvance(wide) + 2 * ListBoxDelegate::kTextMargin;
+    EXPECT_EQ(ours.WidestRow(), widest);
+    EXPECT_EQ(ours.horizontalScrollBar()->maximum(), widest - ours.viewport()->width());
+    EXPECT_EQ(plain.horizontalScrollBar()->maximum(), 0);
+
+    // Scrolled to the end, the row's last characters are drawn inside the list.
+    ours.horizontalScrollBar()->setValue(ours.horizontalScrollBar()->maximum());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage shown = ours.viewport()->grab().toImage();
+    const QRect row = RowRect(5);
+    const QRgb background = shown.pixel(shown.width() - 1, RowRect(4).center().y());
+    int inked = 0;
+    for (int x = row.right() - 30; x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked += shown.pixel(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(inked, 0) << "the end of the wide row is not in sight";
+    ours.horizontalScrollBar()->setValue(0);
+    Settle();
+
+    // Rows that change beside it, narrower than the list, still repaint only themselves.
+    model.setData(model.index(3), QStringLiteral("In (Byte): 2,00 KB"));
+    EXPECT_TRUE(WaitUntil([&] { return regions.paints > 0; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(regions.painted, QRegion(RowRect(3)));
+    Settle();
+
+    // Once it is narrow again, so is the list, and the scroll bar goes.
+    model.setData(model.index(5), QStringLiteral("short"));
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(ours.horizontalScrollBar()->maximum(), 0);
+    // Rows removed and added keep the widest right.
+    model.insertRows(10, 1);
+    model.setData(model.index(10), wide);
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() > 0; }));
+    model.removeRows(9, 2);
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(ours.WidestRow(), [&] {
+        int widestLeft = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            widestLeft = std::max(widestLeft, ours.fontMetrics().horizontalAdvance(model.index(r).data().toString()) +
+                                                  2 * ListBoxDelegate::kTextMargin);
+        return widestLeft;
+    }());
 }

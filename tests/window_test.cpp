@@ -358,6 +358,35 @@ TEST_F(WindowTest, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
     EXPECT_EQ(statusContent, "In (Byte): 1.50 KB\r\nOut (Byte): 1.00 KB\r\nIn (Byte): 3.00 KB\r\nOut (Byte): 1.00 KB\r\n");
 }
 
+TEST_F(WindowTest, ALongDescriptionScrollsIntoViewHorizontally)
+{
+    // Descriptions as long as Windows gives its filter drivers are scrolled to, not cut.
+    auto rows = Rows(3);
+    const std::string description = std::string(116, 'W') + "|END";
+    rows[1] = MakeRow(2, description, {0, 1, 2, 3, 4, 5}, 1536, 1024);
+    FakeTable::Instance().Set(rows);
+    TForm1 form(Sources());
+    form.show();
+    int seen = 0;
+    ASSERT_TRUE(NextCycle(seen));
+    ASSERT_EQ(Row(form, 5).toStdString(), "Description: " + description);
+    QScrollBar& bar = *form.ListBox1->horizontalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar.maximum() > 0; }));
+    EXPECT_TRUE(bar.isVisible());
+    const int width = form.ListBox1->fontMetrics().horizontalAdvance(Row(form, 5));
+    EXPECT_GE(bar.maximum() + form.ListBox1->viewport()->width(), width);
+    bar.setValue(bar.maximum());
+    Pump(50);
+    const QRect row = form.ListBox1->visualRect(form.ListBox1->model()->index(5, 0));
+    EXPECT_GE(row.right(), form.ListBox1->viewport()->rect().right()) << "the row ends before the list's edge";
+    EXPECT_LE(row.left() + width, form.ListBox1->viewport()->rect().right() + 1) << "its end is out of sight";
+
+    // Without it the list needs no scroll bar.
+    FakeTable::Instance().Set(Rows(3));
+    ASSERT_TRUE(NextCycle(seen));
+    EXPECT_TRUE(WaitUntil([&] { return bar.maximum() == 0; }));
+}
+
 TEST_F(WindowTest, TerminationSignalsCloseTheWindowOnceTheCycleHasFinished)
 {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
