@@ -16,6 +16,7 @@
 
 #include "windows/main_window.h"
 #include "windows/tests/vesparo_process.h"
+#include "windows/work_area.h"
 
 using namespace vesparo;
 using vesparo::testing::Eventually;
@@ -283,4 +284,49 @@ TEST_F(MainWindow, StatusFileFailureShowsOneBoxAtATimeAndStopsRefreshing)
     EXPECT_EQ(seen.writes, 1) << "refreshing went on after the failure";
     EXPECT_TRUE(VesparoWindows(GetCurrentProcessId(), L"#32770").empty());
     EXPECT_TRUE(IsWindow(form->Handle));
+}
+
+TEST(WorkArea, TheStoredPositionUnlessTheWindowWouldRunOffTheWorkArea)
+{
+    // At 144 dots per inch the window is 1.5 times its size at 96, about 506 by 533 pixels.
+    const RECT desktop{0, 0, 1024, 728};   // 1024 by 768 less a task bar of 40 at the bottom
+    const struct {
+        const char* name;
+        RECT window;
+        RECT workArea;
+        RECT placed;
+    } cases[] = {
+        {"FitsAt96Dpi", {274, 261, 613, 620}, desktop, {274, 261, 613, 620}},
+        {"RunsOffTheBottomAt144Dpi", {274, 261, 780, 794}, desktop, {274, 195, 780, 728}},
+        {"RunsOffTheRight", {800, 100, 1306, 633}, desktop, {518, 100, 1024, 633}},
+        {"TallerThanTheWorkArea", {274, 261, 780, 1061}, desktop, {274, 0, 780, 800}},
+        {"AboveAndLeftOfIt", {-50, -20, 456, 513}, desktop, {0, 0, 506, 533}},
+        {"TaskBarAtTheTop", {274, 10, 613, 369}, {0, 40, 1024, 768}, {274, 40, 613, 399}},
+        {"MonitorLeftOfThePrimary", {-900, 261, -394, 794}, {-1280, 0, 0, 728}, {-900, 195, -394, 728}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT placed = FitOnWorkArea(c.window, c.workArea);
+        EXPECT_EQ(placed.left, c.placed.left);
+        EXPECT_EQ(placed.top, c.placed.top);
+        EXPECT_EQ(placed.right, c.placed.right);
+        EXPECT_EQ(placed.bottom, c.placed.bottom);
+    }
+}
+
+TEST_F(MainWindow, OpensAtItsStoredPositionOnTheWorkArea)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    RECT window{};
+    GetWindowRect(form->Handle, &window);
+    const RECT workArea = WorkAreaNear(window);
+    EXPECT_GE(window.left, workArea.left);
+    EXPECT_GE(window.top, workArea.top);
+    EXPECT_LE(window.right, workArea.right);
+    EXPECT_LE(window.bottom, workArea.bottom);
+    // The screens the tests make are large enough for the window where it is stored.
+    EXPECT_EQ(window.left, 274);
+    EXPECT_EQ(window.top, 261);
 }
