@@ -26,6 +26,10 @@ public:
 
 private:
     const QStaticText& LaidOut(const QString& text, const QFont& font) const;
+    void PaintText(QPainter* painter, const QRectF& textRect, const QString& text) const;
+    // A row whose text holds symbols (kSymbolRunsRole): each drawn on a shaded ground.
+    void PaintWithSymbols(QPainter* painter, const QRectF& textRect, const QString& text,
+                          const QList<int>& symbolRuns) const;
 
     // Laid-out texts; forgotten all at once when there are more than the list could show many
     // times over, so that counters which change every refresh cannot make it grow for ever.

@@ -44,9 +44,14 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if ((role != Qt::DisplayRole && role != kSymbolRunsRole) || !index.isValid() || index.row() >= rowCount())
         return {};
-    return RowText(rows_[static_cast<std::size_t>(index.row())]);
+    const std::string& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole)
+        return RowText(row);
+    QList<int> runs;
+    RowText(row, &runs);
+    return QVariant::fromValue(runs);
 }
 
 void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows)
@@ -59,7 +64,7 @@ void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<s
         rows.emplace_back(piece);
 }
 
-QString ListBoxModel::RowText(const std::string& row) const
+QString ListBoxModel::RowText(const std::string& row, QList<int>* symbolRuns) const
 {
     const QString decoded = decoder_.Decode(row);
     const std::u16string_view units(QStringView(decoded).utf16(), static_cast<std::size_t>(decoded.size()));
@@ -67,7 +72,15 @@ QString ListBoxModel::RowText(const std::string& row) const
         return decoded;   // the usual row, kept as it is
     QString text;
     text.reserve(decoded.size() + 8);
-    vesparo::AppendRowText(units, [&](char16_t u, bool) { text.append(QChar(u)); });
+    vesparo::AppendRowText(units, [&](char16_t u, vesparo::RowUnit kind) {
+        if (symbolRuns != nullptr && kind == vesparo::RowUnit::SymbolStart) {
+            symbolRuns->append(static_cast<int>(text.size()));
+            symbolRuns->append(0);
+        }
+        if (symbolRuns != nullptr && kind != vesparo::RowUnit::Text)
+            ++symbolRuns->last();
+        text.append(QChar(u));
+    });
     return text;
 }
 

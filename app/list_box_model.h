@@ -44,8 +44,9 @@ public:
     static void LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows);
     // The text a row shows: its bytes decoded with the locale's character set, then every
     // control character, line or paragraph separator and invisible format character shown as a
-    // visible symbol on the row (see AppendRowText), in the row's own order.
-    QString RowText(const std::string& row) const;
+    // visible symbol on the row (see AppendRowText), in the row's own order. `symbolRuns`, when
+    // given, gets where the symbols are (see kSymbolRunsRole).
+    QString RowText(const std::string& row, QList<int>* symbolRuns = nullptr) const;
 
 private:
     // Hands the finished lines to the view, telling it only which rows changed.

@@ -15,6 +15,12 @@
 #include <span>
 #include <vector>
 
+// The role under which a model may give, for a row, where its text holds symbols that stand for
+// characters from the system (see AppendRowText): a QList<int> of start and length pairs, in
+// UTF-16 units of the row's text. The delegate draws those on a shaded ground, so that a symbol
+// cannot be taken for the same characters in the text itself.
+constexpr int kSymbolRunsRole = Qt::UserRole + 1;
+
 // A model that can tell, after it reported a range of rows changed, which rows of the range
 // did change: only those are measured again.
 class ChangedRowsSource {

@@ -11,11 +11,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <algorithm>
 #include <functional>
 
 #include "app/list_box_delegate.h"
+#include "app/list_box_model.h"
 #include "app/list_box_view.h"
 
 namespace {
@@ -133,6 +135,55 @@ TEST(ListBoxDelegate, SizeHintIsTheTextWidthOnRowsOfOneHeight)
             EXPECT_EQ(delegate.sizeHint(option, model.index(0)), expected) << "again: " << text.toStdString();
         }
     }
+}
+
+TEST(ListBoxDelegate, DrawsSymbolsOnAShadedGroundAndTheTextAroundThemAsItIs)
+{
+    // "^A" standing for U+0001 is drawn unlike the same two characters in a name.
+    const QString text = QStringLiteral("x^Ay");
+    for (const bool selected : {false, true}) {
+        QStandardItemModel symbols(1, 1);
+        symbols.setData(symbols.index(0, 0), text);
+        symbols.setData(symbols.index(0, 0), QVariant::fromValue(QList<int>{1, 2}), kSymbolRunsRole);
+        QStringListModel plain({text});
+        ListBoxDelegate delegate;
+        const auto with = [&](const QModelIndex& index) {
+            return [&, index](QPainter& painter, const QStyleOptionViewItem& option) {
+                delegate.paint(&painter, option, index);
+            };
+        };
+        const QImage shaded = Draw(with(symbols.index(0, 0)), WindowFont(), selected);
+        const QImage asText = Draw(with(plain.index(0)), WindowFont(), selected);
+        const QFontMetrics metrics(WindowFont());
+        const int symbolLeft = ListBoxDelegate::kTextMargin + metrics.horizontalAdvance(QStringLiteral("x"));
+        const int symbolRight = ListBoxDelegate::kTextMargin + metrics.horizontalAdvance(QStringLiteral("x^A"));
+        // The ground is under the symbol (its top line holds no glyph); the text before it is
+        // drawn as it would be without it, and the text after it follows.
+        const QRgb groundColour = shaded.pixel((symbolLeft + symbolRight) / 2, 1);
+        EXPECT_NE(groundColour, asText.pixel((symbolLeft + symbolRight) / 2, 1)) << selected;
+        EXPECT_EQ(shaded.copy(0, 0, symbolLeft - 1, shaded.height()), asText.copy(0, 0, symbolLeft - 1, asText.height()));
+        const QRgb background = shaded.pixel(shaded.width() - 1, 0);
+        int inkAfter = 0;
+        for (int x = symbolRight + 1; x < symbolRight + 12; ++x) {
+            for (int y = 0; y < shaded.height(); ++y)
+                inkAfter += shaded.pixel(x, y) != background ? 1 : 0;
+        }
+        EXPECT_GT(inkAfter, 0) << "the text after the symbol is missing";
+        EXPECT_EQ(shaded.pixel(symbolRight + 20, 1), background) << "ground beyond the symbol";
+    }
+}
+
+TEST(ListBoxModelRows, SaysWhereTheSymbolsAre)
+{
+    ListBoxModel model(nullptr, "UTF-8");
+    model.BeginUpdate();
+    model.Add("a\x01" "b\xE2\x80\xAE" "c^Ad\x1E");
+    model.Add("plain");
+    model.Add("");
+    model.EndUpdate();
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("a^Ab<U+202E>c^Ad^^"));
+    EXPECT_EQ(model.index(0).data(kSymbolRunsRole).value<QList<int>>(), (QList<int>{1, 2, 4, 8, 16, 2}));
+    EXPECT_TRUE(model.index(1).data(kSymbolRunsRole).value<QList<int>>().isEmpty());
 }
 
 // The same rows in a ListBoxView and in a plain QListView, changed alike step by step.

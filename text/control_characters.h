@@ -52,10 +52,13 @@ void AppendSymbol(char32_t c, Append&& append)
     append(u'>');
 }
 
-// The row text of UTF-16 `units`: `append(unit, symbol)` gets each UTF-16 unit of it, in order,
-// `symbol` true for the units of a symbol that stands for a character of HidesOrBreaksText,
-// false for text that is shown as it is. A surrogate that is not half of a pair is such a
-// character.
+// What a unit of a row's text is: of text shown as it is, or of a symbol that stands for a
+// character of HidesOrBreaksText, the first unit of the symbol or one after it.
+enum class RowUnit { Text, SymbolStart, Symbol };
+
+// The row text of UTF-16 `units`: `append(unit, kind)` gets each UTF-16 unit of it, in order,
+// with its RowUnit. A surrogate that is not half of a pair stands for no character, and gets a
+// symbol too.
 template <typename Unit, typename Append>
 void AppendRowText(std::basic_string_view<Unit> units, Append&& append)
 {
@@ -71,11 +74,15 @@ void AppendRowText(std::basic_string_view<Unit> units, Append&& append)
             }
         }
         if (HidesOrBreaksText(c)) {
-            AppendSymbol(c, [&](char16_t s) { append(s, true); });
+            RowUnit kind = RowUnit::SymbolStart;
+            AppendSymbol(c, [&](char16_t s) {
+                append(s, kind);
+                kind = RowUnit::Symbol;
+            });
         } else {
-            append(u, false);
+            append(u, RowUnit::Text);
             if (pair)
-                append(static_cast<char16_t>(units[i + 1]), false);
+                append(static_cast<char16_t>(units[i + 1]), RowUnit::Text);
         }
         if (pair)
             ++i;

@@ -49,7 +49,7 @@ std::wstring ListBox::RowText(std::string_view line)
         return text;
     std::wstring shown;
     shown.reserve(decoded.size() + 8);
-    AppendRowText(decoded, [&](char16_t u, bool) { shown.push_back(static_cast<wchar_t>(u)); });
+    AppendRowText(decoded, [&](char16_t u, RowUnit) { shown.push_back(static_cast<wchar_t>(u)); });
     return shown;
 }
 

@@ -15,8 +15,8 @@ namespace {
 bool Spoiled(std::wstring_view text)
 {
     bool spoiled = false;
-    AppendRowText(text, [&](char16_t u, bool symbol) {
-        spoiled = spoiled || symbol || IsDecimalDigit(u);
+    AppendRowText(text, [&](char16_t u, RowUnit kind) {
+        spoiled = spoiled || kind != RowUnit::Text || IsDecimalDigit(u);
     });
     return spoiled;
 }
