@@ -43,14 +43,99 @@ void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>
 
 std::wstring ListBox::RowText(std::string_view line)
 {
+    SymbolRuns runs;
+    return RowText(line, runs);
+}
+
+std::wstring ListBox::RowText(std::string_view line, SymbolRuns& runs)
+{
+    runs.clear();
     std::wstring text = Utf16FromUtf8(line);
     const std::wstring_view decoded(text);
     if (!MayNeedSymbols(decoded))
         return text;
     std::wstring shown;
     shown.reserve(decoded.size() + 8);
-    AppendRowText(decoded, [&](char16_t u, RowUnit) { shown.push_back(static_cast<wchar_t>(u)); });
+    AppendRowText(decoded, [&](char16_t u, RowUnit kind) {
+        if (kind == RowUnit::SymbolStart)
+            runs.emplace_back(shown.size(), 0);
+        if (kind != RowUnit::Text)
+            ++runs.back().second;
+        shown.push_back(static_cast<wchar_t>(u));
+    });
     return shown;
+}
+
+void ListBox::DrawItem(const DRAWITEMSTRUCT& item) const
+{
+    HDC dc = item.hDC;
+    RECT row = item.rcItem;
+    if (item.itemID != static_cast<UINT>(-1) && (item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) != 0) {
+        const bool selected = (item.itemState & ODS_SELECTED) != 0;
+        const COLORREF text = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+        const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        // A quarter of the way from the ground to the text.
+        const auto mix = [&](int shift) {
+            const int from = (back >> shift) & 0xFF;
+            const int to = (text >> shift) & 0xFF;
+            return static_cast<COLORREF>(from + (to - from) / 4) << shift;
+        };
+        const COLORREF ground = mix(0) | mix(8) | mix(16);
+        // To the list's right edge: rows are repainted without the ground erased first.
+        RECT client{};
+        GetClientRect(item.hwndItem, &client);
+        RECT fill = row;
+        fill.right = std::max(row.right, client.right);
+        const int oldMode = SetBkMode(dc, OPAQUE);
+        const COLORREF oldText = SetTextColor(dc, text);
+        const COLORREF oldBack = SetBkColor(dc, back);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);
+
+        const std::size_t index = item.itemID;
+        std::wstring fetched;
+        const std::wstring* shown = index < rows_.size() ? &rows_[index] : nullptr;
+        if (shown == nullptr) {   // a row the control holds but this list does not know
+            const LRESULT length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
+            if (length != LB_ERR) {
+                fetched.resize(static_cast<std::size_t>(length) + 1);
+                fetched.resize(static_cast<std::size_t>(
+                    SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(fetched.data()))));
+            }
+            shown = &fetched;
+        }
+        static const SymbolRuns kNone;
+        const SymbolRuns& runs = index < symbols_.size() && shown != &fetched ? symbols_[index] : kNone;
+        // As a plain list box places its text: a pixel in from the row's left edge, at its top.
+        int x = row.left + 1;
+        const auto draw = [&](std::size_t from, std::size_t to, bool symbol) {
+            if (to <= from)
+                return;
+            const int length = static_cast<int>(to - from);
+            SIZE size{};
+            GetTextExtentPoint32W(dc, shown->c_str() + from, length, &size);
+            SetBkColor(dc, symbol ? ground : back);
+            RECT piece{x, row.top, std::min<LONG>(x + size.cx, row.right), row.bottom};
+            ExtTextOutW(dc, x, row.top, ETO_OPAQUE | ETO_CLIPPED, &piece, shown->c_str() + from,
+                        static_cast<UINT>(length), nullptr);
+            x += size.cx;
+        };
+        std::size_t at = 0;
+        for (const auto& [start, length] : runs) {
+            const std::size_t begin = std::min(std::max(start, at), shown->size());
+            const std::size_t end = std::min(begin + length, shown->size());
+            draw(at, begin, false);
+            draw(begin, end, true);
+            at = end;
+        }
+        draw(at, shown->size(), false);
+        SetBkColor(dc, oldBack);
+        SetTextColor(dc, oldText);
+        SetBkMode(dc, oldMode);
+    }
+    // The focus rectangle is drawn by inverting, so drawing it again takes it away.
+    if ((item.itemAction & ODA_FOCUS) != 0 ||
+        ((item.itemAction & ODA_DRAWENTIRE) != 0 && (item.itemState & ODS_FOCUS) != 0))
+        DrawFocusRect(dc, &row);
 }
 
 void ListBox::Publish()
@@ -60,14 +145,18 @@ void ListBox::Publish()
     const std::size_t oldCount = rows_.size();
     replaced_.clear();
     std::size_t count = 0;   // rows placed so far
-    const auto place = [&](std::wstring row) {
+    SymbolRuns runs;
+    const auto place = [&](std::string_view line) {
+        std::wstring row = RowText(line, runs);
         if (count < rows_.size()) {
             if (row != rows_[count]) {
                 rows_[count] = std::move(row);
+                symbols_[count] = runs;
                 replaced_.push_back(count);
             }
         } else {
             rows_.push_back(std::move(row));
+            symbols_.push_back(runs);
         }
         ++count;
     };
@@ -80,20 +169,20 @@ void ListBox::Publish()
         if (i < shownBlockLines && lines[i] == shown[i] && i < rows_.size())
             ++count;
         else
-            place(RowText(lines[i]));
+            place(lines[i]);
     }
     if (lines.empty()) {
         addressRows_ = 0;
     } else if (!shown.empty() && blockLines == shownBlockLines && lines.back() == shown.back()) {
         count += addressRows_;
     } else {
-        std::vector<std::wstring> addressRows;
-        AppendAddressRows(lines.back(), addressRows);
-        for (std::wstring& row : addressRows)
-            place(std::move(row));
-        addressRows_ = addressRows.size();
+        const std::vector<std::string_view> pieces = AddressLineRows(lines.back());
+        for (const std::string_view piece : pieces)
+            place(piece);
+        addressRows_ = pieces.size();
     }
     rows_.resize(count);
+    symbols_.resize(count);
     shown_.Clear();
     for (const std::string& line : lines)
         shown_.Add(line);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "monitor/display_list.h"
@@ -36,6 +37,14 @@ public:
     // separator and invisible format character as a visible symbol (see AppendRowText), so that
     // text from the system can neither hide, break nor reorder a row.
     static std::wstring RowText(std::string_view line);
+    // Where the row text of `line` holds symbols: a start and a length, in UTF-16 units, each.
+    using SymbolRuns = std::vector<std::pair<std::size_t, std::size_t>>;
+    static std::wstring RowText(std::string_view line, SymbolRuns& runs);
+
+    // For a control made LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, whose owner hands on WM_DRAWITEM:
+    // draws a row as a plain list box would, and its symbols on a faint ground of the text's
+    // colour, so that they cannot be taken for the same characters in a name.
+    void DrawItem(const DRAWITEMSTRUCT& item) const;
 
     // The horizontal extent last handed to the control: the widest row's text and its margins.
     int HorizontalExtent() const { return extent_; }
@@ -53,6 +62,7 @@ private:
     LineStore lines_;
     LineStore shown_;                  // the lines as last handed to the control
     std::vector<std::wstring> rows_;   // what the control holds
+    std::vector<SymbolRuns> symbols_;  // where each row's symbols are
     std::size_t addressRows_ = 0;      // the last rows_, the address line's
     std::vector<std::size_t> replaced_;  // rows whose text the last Publish changed, ascending
     std::vector<int> widths_;          // each row's text width in pixels

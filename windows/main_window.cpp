@@ -202,6 +202,20 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         SetFocus(focus_);
         return 0;
+    // ListBox1 draws its own rows (its symbols on a ground of their own), as a plain list box
+    // draws them otherwise; it asks for its rows' height while it is being made.
+    case WM_MEASUREITEM:
+        if (wParam == kListBox1Id) {
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(Scaled(kItemHeight));
+            return TRUE;
+        }
+        return DefWindowProcW(Handle, message, wParam, lParam);
+    case WM_DRAWITEM:
+        if (wParam == kListBox1Id && list_ != nullptr) {
+            list_->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return DefWindowProcW(Handle, message, wParam, lParam);
     case WM_DESTROY:
         Stop();
         PostQuitMessage(0);
@@ -222,7 +236,9 @@ bool TForm1::CreateControls(CycleSources sources)
     };
     // Created in tab order: the list first, then the button.
     ListBox1 = CreateControl(Handle, L"LISTBOX", L"",
-                             WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE,
+                             WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                                 LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+                             WS_EX_CLIENTEDGE,
                              kListBox1Id, bounds(7, 37, 306, 195), font_);
     Button6 = CreateControl(Handle, L"BUTTON", L"Reset", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, kButton6Id,
                             bounds(7, 11, 306, 20), font_);

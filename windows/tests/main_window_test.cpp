@@ -59,12 +59,18 @@ public:
     }
     std::span<const InterfaceRow> Read() override { return rows_; }
     void Close() override {}
+    void SetDescription(std::string description)
+    {
+        description_ = std::move(description);
+        rows_[1].description = description_;
+    }
 
 private:
     OpenOutcome outcome_;
     Seen& seen_;
     std::string name_ = "IPHLPAPI.DLL";
     std::string function_ = "GetIfTable2";
+    std::string description_;
     std::array<InterfaceRow, 2> rows_{};
 };
 
@@ -329,4 +335,39 @@ TEST_F(MainWindow, OpensAtItsStoredPositionOnTheWorkArea)
     // The screens the tests make are large enough for the window where it is stored.
     EXPECT_EQ(window.left, 274);
     EXPECT_EQ(window.top, 261);
+}
+
+TEST_F(MainWindow, DrawsSymbolsOnAGroundOfTheirOwn)
+{
+    // A name holding the characters "^A" and then U+0001, which reads "^A" too.
+    Seen seen;
+    CycleSources sources = StandIns(OpenOutcome::Bound, seen);
+    static_cast<StandInTable&>(*sources.table).SetDescription("e^A\x01");
+    TForm1* form = Open(std::move(sources));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes >= 2; }));
+    std::wstring row(64, L'\0');
+    row.resize(static_cast<std::size_t>(SendMessageW(form->ListBox1, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(row.data()))));
+    ASSERT_EQ(row, L"Description: e^A^A");
+    UpdateWindow(form->ListBox1);
+
+    HDC dc = GetDC(form->ListBox1);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->ListBox1, WM_GETFONT, 0, 0)));
+    const auto width = [&](std::size_t characters) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(characters), &size);
+        return static_cast<int>(size.cx);
+    };
+    RECT item{};
+    SendMessageW(form->ListBox1, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    const int textLeft = item.left + 1;
+    const int literal = textLeft + (width(14) + width(16)) / 2;   // amid the name's own "^A"
+    const int symbol = textLeft + (width(16) + width(18)) / 2;    // amid the symbol's
+    // The row's top line holds no glyph: only the ground shows there.
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(GetPixel(dc, literal, item.top), window) << "the name's own characters are drawn as a symbol";
+    EXPECT_NE(GetPixel(dc, symbol, item.top), window) << "the symbol is drawn as the name's own characters";
+    EXPECT_EQ(GetPixel(dc, textLeft + width(18) + 4, item.top), window);
+    SelectObject(dc, previous);
+    ReleaseDC(form->ListBox1, dc);
 }
