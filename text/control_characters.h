@@ -10,7 +10,8 @@ namespace vesparo {
 
 // The format characters that draw nothing yet change what is around them: the soft hyphen,
 // the zero-width spaces and joiners, the bidirectional marks, embeddings, overrides and
-// isolates, the invisible operators, the byte order mark, the interlinear annotation marks,
+// isolates, the word joiner, the invisible operators and the deprecated format controls after
+// them, the byte order mark, the interlinear annotation marks,
 // the Egyptian, shorthand and musical format controls, and the tag characters. Format
 // characters that draw a mark of their own (the Arabic number signs, say) are not among them.
 constexpr bool IsInvisibleFormat(char32_t c)
