@@ -198,8 +198,8 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
     ASSERT_EQ(rows.size(), 5u + 5u + 2u) << ::testing::PrintToString(rows);   // lo, e0, two addresses
     EXPECT_EQ(rows[0], "Description: lo");
     EXPECT_EQ(rows[4], kSeparatorRow);
-    EXPECT_EQ(rows[5].rfind("Description: e0 (x)\u240A\u240D-----", 0), 0u) << rows[5];
-    EXPECT_NE(rows[5].find("IP = 10.6.6.6, \u2409\u241B[2J\u2421\u241BE(y)"), std::string::npos) << rows[5];
+    EXPECT_EQ(rows[5].rfind("Description: e0 (x)^J^M-----", 0), 0u) << rows[5];
+    EXPECT_NE(rows[5].find("IP = 10.6.6.6, ^I^[[2J^?<U+0085>(y)"), std::string::npos) << rows[5];
     EXPECT_EQ(rows[6].rfind("MAC-adress: ", 0), 0u);
     EXPECT_NE(rows[6], "MAC-adress: 00-11-22-33-44-55");
     EXPECT_EQ(rows[7], "In (Byte): 0.00 B");
