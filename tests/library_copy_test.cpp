@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +57,16 @@ std::vector<char> Bytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The start of an ELF object of the word size this program is not.
+std::vector<char> OtherWordSizeHeader()
+{
+    std::vector<char> bytes(256, 0);
+    const char ident[] = {0x7F, 'E', 'L', 'F', sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64, ELFDATA2LSB, EV_CURRENT};
+    std::copy(std::begin(ident), std::end(ident), bytes.begin());
+    bytes[16] = ET_DYN;
+    return bytes;
+}
+
 // A handle that is closed at the end of the scope, as a cycle closes its own.
 struct Handle {
     explicit Handle(LoadedCopy loaded) : copy(std::move(loaded)) {}
@@ -66,7 +80,11 @@ struct Handle {
 
 class LibraryCopyTest : public ::testing::Test {
 protected:
-    void SetUp() override { fs::copy_file(FixtureLibrary("fixed-small"), library); }
+    void SetUp() override
+    {
+        vesparo::ReleaseResidentCopies();
+        fs::copy_file(FixtureLibrary("fixed-small"), library);
+    }
     vesparo::testing::TempDir folder;
     fs::path library = folder.path() / "libvesparo-iftable.so";
 };
@@ -125,6 +143,8 @@ TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
         // would fault on them.
         {"cut short", [&] { WriteInPlace(library, {real.begin(), real.begin() + 4096}); }, ": the file is cut short"},
         {"not a library", [&] { WriteInPlace(library, {'h', 'i', '\n'}); }, ": file too short"},
+        // A library of the other word size is the loader's to name, not a file cut short.
+        {"another word size", [&] { WriteInPlace(library, OtherWordSizeHeader()); }, ": wrong ELF class"},
         // Read without end, never, or only at a cost in every cycle: none is copied.
         {"a FIFO", [&] { fs::remove(library); ASSERT_EQ(::mkfifo(library.c_str(), 0600), 0); }, ": not a regular file"},
         {"a device", [&] { fs::remove(library); fs::create_symlink("/dev/zero", library); }, ": not a regular file"},

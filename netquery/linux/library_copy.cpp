@@ -1,5 +1,7 @@
 #include "netquery/linux/library_copy.h"
 
+#include "netquery/linux/file_descriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -43,7 +45,7 @@ struct FileIdentity {
 // and unload of it costs no mapping.
 struct ResidentCopy {
     FileIdentity identity;
-    int fd = -1;          // the sealed copy; its /proc/self/fd name is the library's name
+    FileDescriptor fd;    // the sealed copy; its /proc/self/fd name is the library's name
     std::string name;
     void* handle = nullptr;
 };
@@ -54,7 +56,7 @@ std::map<std::string, ResidentCopy> residents;
 // library has thread_local destructors, which keep it until its thread ends): their
 // descriptors stay open, so that no later copy gets the same /proc/self/fd name, which the
 // loader would take for the old library.
-std::vector<int> pinnedCopies;
+std::vector<FileDescriptor> pinnedCopies;
 
 // Far more than the library will ever be; a file larger than this is not copied.
 constexpr off_t kLargestLibrary = 64 << 20;
@@ -78,23 +80,27 @@ void Retire(ResidentCopy& copy)
     ::dlclose(copy.handle);
     if (void* still = ::dlopen(copy.name.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
         ::dlclose(still);
-        pinnedCopies.push_back(copy.fd);
-    } else {
-        ::close(copy.fd);
+        pinnedCopies.push_back(std::move(copy.fd));
     }
-    copy = {};
+    copy = {};   // closes the copy's descriptor unless it was pinned
 }
 
-int MakeMemoryFile()
+FileDescriptor MakeMemoryFile()
 {
     // Kernels that make memory files non-executable by default need MFD_EXEC (6.3 and later);
     // older ones do not know the flag.
     constexpr unsigned kExecutable = 0x0010U;
     const int fd = ::memfd_create("libvesparo-iftable", MFD_CLOEXEC | MFD_ALLOW_SEALING | kExecutable);
     if (fd >= 0 || errno != EINVAL)
-        return fd;
-    return ::memfd_create("libvesparo-iftable", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        return FileDescriptor(fd);
+    return FileDescriptor(::memfd_create("libvesparo-iftable", MFD_CLOEXEC | MFD_ALLOW_SEALING));
 }
+
+#if __SIZEOF_POINTER__ == 8
+constexpr unsigned char kNativeElfClass = ELFCLASS64;
+#else
+constexpr unsigned char kNativeElfClass = ELFCLASS32;
+#endif
 
 // Whether every part the loader maps lies within the file's `size` bytes: a file cut short
 // (caught while it was being copied over) would otherwise fault in the loader itself.
@@ -102,8 +108,8 @@ bool SegmentsFit(int fd, off_t size)
 {
     ElfW(Ehdr) header;
     if (::pread(fd, &header, sizeof(header), 0) != static_cast<ssize_t>(sizeof(header)) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
-        return true;   // not an object the loader takes: it says so itself
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeElfClass)
+        return true;   // not an object the loader takes (another word size among them): it says so itself
     if (header.e_phentsize != sizeof(ElfW(Phdr)))
         return false;
     const auto total = static_cast<unsigned long long>(size);
@@ -119,38 +125,35 @@ bool SegmentsFit(int fd, off_t size)
     return true;
 }
 
-// A sealed copy of the file behind `source` as `identity` describes it, or -1 with `reason`.
-int CopyFile(int source, const FileIdentity& identity, const std::string& path, std::string& reason)
+// A sealed copy of the file behind `source` as `identity` describes it, or none with `reason`.
+FileDescriptor CopyFile(int source, const FileIdentity& identity, const std::string& path, std::string& reason)
 {
-    const int copy = MakeMemoryFile();
-    if (copy < 0) {
+    FileDescriptor copy = MakeMemoryFile();
+    if (!copy.valid()) {
         reason = Describe(path, std::string("cannot make a copy: ") + std::strerror(errno));
-        return -1;
+        return {};
     }
     // No more than the size it had: a file growing meanwhile is told apart below.
     off_t offset = 0;
     while (offset < identity.size) {
-        const ssize_t sent = ::sendfile(copy, source, &offset, static_cast<std::size_t>(identity.size - offset));
+        const ssize_t sent = ::sendfile(copy.get(), source, &offset, static_cast<std::size_t>(identity.size - offset));
         if (sent == 0)
             break;
         if (sent < 0 && errno != EINTR) {
             reason = Describe(path, std::string("cannot read it: ") + std::strerror(errno));
-            ::close(copy);
-            return -1;
+            return {};
         }
     }
     struct stat after {};
     if (::fstat(source, &after) != 0 || FileIdentity(after) != identity || offset != identity.size) {
         reason = Describe(path, "the file changed while it was read");
-        ::close(copy);
-        return -1;
+        return {};
     }
-    if (!SegmentsFit(copy, offset)) {
+    if (!SegmentsFit(copy.get(), offset)) {
         reason = Describe(path, "the file is cut short");
-        ::close(copy);
-        return -1;
+        return {};
     }
-    ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    ::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return copy;
 }
 
@@ -207,35 +210,31 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
     // A new file, or new content: copied while no one writes to it, a few tries at most.
     constexpr int kTries = 3;
     ResidentCopy fresh;
-    for (int attempt = 0; attempt < kTries && fresh.fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < kTries && !fresh.fd.valid(); ++attempt) {
         // Not blocking: a FIFO put at the name in the meantime must not hold the cycle up.
-        const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const FileDescriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat info {};
         std::string wrong;
-        if (source < 0 || ::fstat(source, &info) != 0 || !(wrong = NotALibraryFile(info)).empty()) {
+        if (!source.valid() || ::fstat(source.get(), &info) != 0 || !(wrong = NotALibraryFile(info)).empty()) {
             loaded.reason = wrong.empty() ? OpenFailure(path) : Describe(path, wrong);
-            if (source >= 0)
-                ::close(source);
             Retire(resident);
             return loaded;
         }
         fresh.identity = FileIdentity(info);
-        fresh.fd = CopyFile(source, fresh.identity, path, loaded.reason);
-        ::close(source);
+        fresh.fd = CopyFile(source.get(), fresh.identity, path, loaded.reason);
     }
     // A file that is there but cannot be taken yet is most likely being copied over: the intact
     // copy of its last content serves until the new content can be loaded.
-    if (fresh.fd < 0)
+    if (!fresh.fd.valid())
         return resident.handle != nullptr ? Reload(resident, path) : loaded;
-    fresh.name = "/proc/self/fd/" + std::to_string(fresh.fd);
+    fresh.name = "/proc/self/fd/" + std::to_string(fresh.fd.get());
     fresh.handle = ::dlopen(fresh.name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (fresh.handle == nullptr) {
         loaded.reason = NamingTheFile(fresh.name, path);
-        ::close(fresh.fd);
         return resident.handle != nullptr ? Reload(resident, path) : loaded;
     }
     Retire(resident);
-    resident = fresh;
+    resident = std::move(fresh);
     loaded.handle = ::dlopen(resident.name.c_str(), RTLD_NOW | RTLD_LOCAL);
     loaded.name = resident.name;
     loaded.reason.clear();
@@ -243,5 +242,13 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
 }
 
 std::string LoaderMessage(const LoadedCopy& copy, const std::string& path) { return NamingTheFile(copy.name, path); }
+
+void ReleaseResidentCopies()
+{
+    std::lock_guard lock(residentLock);
+    for (auto& [path, resident] : residents)
+        Retire(resident);
+    residents.clear();
+}
 
 }  // namespace vesparo

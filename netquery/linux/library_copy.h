@@ -23,4 +23,8 @@ LoadedCopy LoadCurrentCopy(const std::string& path);
 // dlerror()'s message about `copy`, naming the file at `path` instead.
 std::string LoaderMessage(const LoadedCopy& copy, const std::string& path);
 
+// Gives up every resident copy, as if no path had been loaded yet (a copy someone still holds
+// stays mapped until they let go). For tests, which share one process, to start from none.
+void ReleaseResidentCopies();
+
 }  // namespace vesparo
