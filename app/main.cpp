@@ -1,5 +1,8 @@
 // Vesparo: a live view of the machine's network interfaces.
 
+#include "app/descriptor_check.h"
+#include "app/drawing_thread.h"
+#include "app/glib_errors.h"
 #include "app/locale_text.h"
 #include "app/main_window.h"
 #include "app/termination_signals.h"
@@ -11,6 +14,15 @@
 
 int main(int argc, char** argv)
 {
+    // First, before the libraries load their plug-ins: a signal that comes during start-up then
+    // ends the program as it does later, instead of killing it.
+    try {
+        InstallTerminationHandlers();
+    } catch (const std::exception& error) {
+        std::cerr << "vesparo: " << error.what() << std::endl;
+        return 1;
+    }
+    SayGLibErrorsInOneLine();
     ExitCleanlyIfNoDisplay();
     // The program takes no options, so Qt sees its name only: options of Qt's own such as
     // -stylesheet, -reverse or -platform would change its look and place. The environment
@@ -23,14 +35,16 @@ int main(int argc, char** argv)
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
-    // What fails while the window is being made (the system out of descriptors or memory) is
-    // said in one line, as a missing display is; once the loop runs, the application object
-    // reports errors of its own.
+    // What fails while the window is being made (the system out of descriptors, memory or
+    // threads) is said in one line, as a missing display is; once the loop runs, the application
+    // object reports errors of its own.
     try {
+        StartDrawingThread();
         TerminationSignals terminations;
         TForm1 Form1;
         // As closing the window, and an error box open over it as well.
         QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
+        CheckDescriptorsForRefreshing();
         Form1.show();
         return application.exec();
     } catch (const std::exception& error) {

@@ -3,8 +3,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -22,10 +24,12 @@ void Handler(int signalNumber)
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+void InstallTerminationHandlers()
 {
-    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("cannot make the pipe for termination signals");
+    if (pipeEnds[0] >= 0)
+        return;
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error(std::string("cannot make the pipe for termination signals: ") + std::strerror(errno));
     struct sigaction action = {};
     action.sa_handler = Handler;
     // Restarted, so that no system call of a refresh fails half way with EINTR.
@@ -39,6 +43,11 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
             continue;
         ::sigaction(signalNumber, &action, nullptr);
     }
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    InstallTerminationHandlers();
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }
