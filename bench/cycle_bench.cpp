@@ -97,7 +97,7 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
         for (auto _ : s)
             benchmark::DoNotOptimize(bench::KernelFloor());
     });
-    add("1b floor, no stats", [](State& s) {
+    add("1b floor, stats skipped", [](State& s) {
         for (auto _ : s)
             benchmark::DoNotOptimize(bench::KernelFloor(true));
     });

@@ -19,6 +19,13 @@ struct Link {
     std::uint8_t address[8];
     std::uint64_t rx;
     std::uint64_t tx;
+    bool counted;
+};
+
+struct Counters {
+    std::uint32_t index;
+    std::uint64_t rx;
+    std::uint64_t tx;
 };
 
 template <typename Header>
@@ -39,6 +46,20 @@ bool Request(int fd, std::uint16_t type, unsigned char family, std::uint32_t seq
     request.header.nlmsg_seq = seq;
     std::memcpy(&request.body, &family, 1);
     return ::send(fd, &request, request.header.nlmsg_len, 0) == static_cast<ssize_t>(request.header.nlmsg_len);
+}
+
+bool RequestStats(int fd, std::uint32_t seq)
+{
+    struct {
+        nlmsghdr header;
+        if_stats_msg body;
+    } request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = RTM_GETSTATS;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = seq;
+    request.body.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    return ::send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
 }
 
 // Reads one dump's reply, handing each data message to `f`.
@@ -71,15 +92,18 @@ std::size_t KernelFloor(bool skipStatistics)
 {
     static std::vector<unsigned char> buffer(64 * 1024);
     static std::vector<Link> links;
+    static std::vector<Counters> counters;
     static std::vector<std::uint32_t> addresses;
     links.clear();
+    counters.clear();
     addresses.clear();
+    bool uncounted = false;
 
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0)
         return 0;
     if (Request<ifinfomsg>(fd, RTM_GETLINK, AF_UNSPEC, 1, skipStatistics ? RTEXT_FILTER_SKIP_STATS : 0)) {
-        Drain(fd, buffer, [](nlmsghdr* h) {
+        Drain(fd, buffer, [&uncounted](nlmsghdr* h) {
             Link link{};
             auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(h));
             int length = static_cast<int>(IFLA_PAYLOAD(h));
@@ -93,9 +117,26 @@ std::size_t KernelFloor(bool skipStatistics)
                     std::memcpy(&stats, RTA_DATA(a), sizeof(stats));
                     link.rx = stats.rx_bytes;
                     link.tx = stats.tx_bytes;
+                    link.counted = true;
                 }
             }
+            uncounted = uncounted || !link.counted;
             links.push_back(link);
+        });
+    }
+    // A kernel that honours the mask for the link statistics too (7.3) sends the counters only
+    // in a statistics dump, as the library then asks for them.
+    if (uncounted && RequestStats(fd, 3)) {
+        Drain(fd, buffer, [](nlmsghdr* h) {
+            auto* info = static_cast<if_stats_msg*>(NLMSG_DATA(h));
+            int length = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(if_stats_msg)));
+            auto* a = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(info) + NLMSG_ALIGN(sizeof(if_stats_msg)));
+            for (; RTA_OK(a, length); a = RTA_NEXT(a, length))
+                if (a->rta_type == IFLA_STATS_LINK_64 && RTA_PAYLOAD(a) >= sizeof(rtnl_link_stats64)) {
+                    rtnl_link_stats64 stats;
+                    std::memcpy(&stats, RTA_DATA(a), sizeof(stats));
+                    counters.push_back({info->ifindex, stats.rx_bytes, stats.tx_bytes});
+                }
         });
     }
     if (Request<ifaddrmsg>(fd, RTM_GETADDR, AF_INET, 2)) {
@@ -111,7 +152,7 @@ std::size_t KernelFloor(bool skipStatistics)
         });
     }
     ::close(fd);
-    return links.size() + addresses.size();
+    return links.size() + counters.size() + addresses.size();
 }
 
 }  // namespace vesparo::bench

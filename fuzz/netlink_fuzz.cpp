@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vesparo::netlink::WalkChunk(datagram.data(), datagram.size(), sequence, interrupted,
                                 [&](const vesparo::netlink::Message& message) {
                                     MIB_IFROW row;
-                                    if (vesparo::iftable::ParseLinkMessage(message, row)) {
+                                    if (vesparo::iftable::ParseLinkMessage(message, row) != vesparo::iftable::ParsedLink::Rejected) {
                                         if (row.dwPhysAddrLen > 8)
                                             __builtin_trap();
                                     }

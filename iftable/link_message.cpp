@@ -1,5 +1,7 @@
 #include "iftable/link_message.h"
 
+#include "iftable/byte_counts.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -52,36 +54,15 @@ private:
     bool cut_ = false;
 };
 
-// The byte counters of a statistics attribute. The structs grow with the kernel (the 64-bit one
-// is 184 bytes before 4.6, 192 up to 5.18, 200 since), but the received and sent byte counts
-// keep their places near the start, so any attribute long enough to hold them is read,
-// whatever its total length.
-template <typename Stats>
-bool ReadByteCounts(const unsigned char* data, std::size_t size, std::uint64_t& in, std::uint64_t& out)
-{
-    using Counter = decltype(Stats::rx_bytes);
-    constexpr std::size_t kIn = offsetof(Stats, rx_bytes);
-    constexpr std::size_t kOut = offsetof(Stats, tx_bytes);
-    static_assert(kOut == kIn + sizeof(Counter));
-    if (size < kOut + sizeof(Counter))
-        return false;
-    Counter value;
-    std::memcpy(&value, data + kIn, sizeof(value));
-    in = value;
-    std::memcpy(&value, data + kOut, sizeof(value));
-    out = value;
-    return true;
-}
-
 }  // namespace
 
-bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
+ParsedLink ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
 {
     if (message.type != RTM_NEWLINK)
-        return false;
+        return ParsedLink::Rejected;
     ifinfomsg info;
     if (!netlink::ReadStruct(message.payload, message.size, info))
-        return false;
+        return ParsedLink::Rejected;
 
     std::string_view name;
     std::string_view alias;
@@ -97,7 +78,7 @@ bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
 
     const std::size_t header = NLMSG_ALIGN(sizeof(ifinfomsg));
     if (message.size < header)
-        return false;
+        return ParsedLink::Rejected;
     netlink::ForEachAttribute(
         message.payload + header, message.size - header,
         [&](std::uint16_t type, const unsigned char* data, std::size_t size) {
@@ -136,7 +117,7 @@ bool ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
         description.Append(")");
     }
     description.Finish();
-    return true;
+    return haveStats64 || have32 ? ParsedLink::WithCounters : ParsedLink::WithoutCounters;
 }
 
 }  // namespace vesparo::iftable

@@ -17,7 +17,8 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces);
 
 // Replaces "Status.lx" in the working directory with the content, so that a reader sees the
 // whole old or the whole new file. When that fails, the old file stays as it was, nothing is
-// left behind, and the result is the reason: "Cannot write "Status.lx": <step>: <why>".
+// left behind, and the result is the reason:
+// "Cannot write "Status.lx": <step>: <why> (folder "<working directory>")".
 // On Linux a replaced file keeps the old one's mode, and a file the user may not write is a
 // failure at step "open", left untouched. Where the folder lets no new file take the file's
 // place (no write permission, or a sticky folder such as /tmp with another user's file) but the

@@ -185,5 +185,6 @@ TEST_F(FaultsOnScreen, UnwritableStatusFileShowsOneErrorBoxInTheRealWindow)
     EXPECT_EQ(windows(), 2);
     EXPECT_TRUE(program.Running());
     const std::string said = program.OwnStderr();
-    EXPECT_EQ(said, "vesparo: Cannot write \"Status.lx\": replace: Is a directory\n");
+    EXPECT_EQ(said, "vesparo: Cannot write \"Status.lx\": replace: Is a directory (folder \"" +
+                       fs::canonical(program.workingDirectory()).string() + "\")\n");
 }

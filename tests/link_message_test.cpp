@@ -10,8 +10,11 @@
 #include <linux/rtnetlink.h>
 
 #include "iftable/link_message.h"
+#include "iftable/stats_message.h"
+#include "tests/support/netlink_messages.h"
 #include "text/byte_count.h"
 
+using vesparo::iftable::ParsedLink;
 using vesparo::iftable::ParseLinkMessage;
 
 namespace {
@@ -20,38 +23,14 @@ constexpr std::uint64_t GiB = 1ull << 30;
 constexpr std::uint64_t kReceived = 5 * GiB + 1536;
 constexpr std::uint64_t kSent = 7 * GiB + 3;
 
-// One RTM_NEWLINK payload: the family header, then attributes in the order added.
-struct LinkMessage {
-    std::vector<unsigned char> bytes = std::vector<unsigned char>(NLMSG_ALIGN(sizeof(ifinfomsg)), 0);
+// An RTM_NEWLINK payload of link 7, "eth0", with the statistics added.
+struct LinkMessage : vesparo::testing::NetlinkPayload {
+    LinkMessage() : NetlinkPayload(vesparo::testing::LinkPayload(7, "eth0")) {}
 
-    LinkMessage()
-    {
-        ifinfomsg info{};
-        info.ifi_index = 7;
-        std::memcpy(bytes.data(), &info, sizeof(info));
-        Attribute(IFLA_IFNAME, {'e', 't', 'h', '0', 0});
-    }
-
-    LinkMessage& Attribute(std::uint16_t type, const std::vector<unsigned char>& data)
-    {
-        const rtattr header{static_cast<unsigned short>(RTA_LENGTH(data.size())), type};
-        const auto* raw = reinterpret_cast<const unsigned char*>(&header);
-        bytes.insert(bytes.end(), raw, raw + sizeof(header));
-        bytes.insert(bytes.end(), data.begin(), data.end());
-        bytes.resize(RTA_ALIGN(bytes.size()), 0);
-        return *this;
-    }
-
-    // `size` bytes of 64-bit statistics: every field holds a value of its own (so a read from
-    // the wrong place shows), the byte counts the third and fourth.
     LinkMessage& Stats64(std::size_t size)
     {
-        std::vector<unsigned char> data(size, 0);
-        for (std::size_t field = 0; field * 8 + 8 <= size; ++field) {
-            const std::uint64_t value = field == 2 ? kReceived : field == 3 ? kSent : 1000 + field;
-            std::memcpy(data.data() + field * 8, &value, 8);
-        }
-        return Attribute(IFLA_STATS64, data);
+        NetlinkPayload::Stats64(IFLA_STATS64, size, kReceived, kSent);
+        return *this;
     }
 
     // The same counters as the kernel's 32-bit copy gives them: cut to 32 bits.
@@ -62,7 +41,8 @@ struct LinkMessage {
             const auto value = static_cast<std::uint32_t>(field == 2 ? kReceived : field == 3 ? kSent : 100 + field);
             std::memcpy(data.data() + field * 4, &value, 4);
         }
-        return Attribute(IFLA_STATS, data);
+        Attribute(IFLA_STATS, data);
+        return *this;
     }
 };
 
@@ -84,26 +64,28 @@ TEST(LinkMessage, ByteCountsFromStatisticsOfEveryLength)
         LinkMessage message;
         std::uint64_t in;
         std::uint64_t out;
+        ParsedLink parsed = ParsedLink::WithCounters;
     } cases[] = {
         {"64-bit, only the four first fields (32 bytes)", LinkMessage().Stats64(32), kReceived, kSent},
         {"64-bit, kernels before 4.6 (184 bytes)", LinkMessage().Stats64(184), kReceived, kSent},
         {"64-bit, kernels 4.6 to 5.18 (192 bytes)", LinkMessage().Stats64(192), kReceived, kSent},
         {"64-bit, kernels since 5.19 (200 bytes)", LinkMessage().Stats64(200), kReceived, kSent},
         {"64-bit, a kernel newer than these headers (208 bytes)", LinkMessage().Stats64(208), kReceived, kSent},
-        {"64-bit too short to hold the sent count", LinkMessage().Stats64(31), 0, 0},
+        {"64-bit too short to hold the sent count", LinkMessage().Stats64(31), 0, 0, ParsedLink::WithoutCounters},
         {"32-bit only", LinkMessage().Stats32(), kIn32, kOut32},
         {"32-bit only, as short as it may be (16 bytes)", LinkMessage().Stats32(16), kIn32, kOut32},
-        {"32-bit too short to hold the sent count", LinkMessage().Stats32(15), 0, 0},
+        {"32-bit too short to hold the sent count", LinkMessage().Stats32(15), 0, 0, ParsedLink::WithoutCounters},
         {"both, 32-bit first", LinkMessage().Stats32().Stats64(192), kReceived, kSent},
         {"both, 64-bit first", LinkMessage().Stats64(184).Stats32(), kReceived, kSent},
         {"64-bit too short beside a 32-bit copy", LinkMessage().Stats64(31).Stats32(), kIn32, kOut32},
-        {"neither", LinkMessage(), 0, 0},
+        {"neither, as kernels from 7.3 send links when asked to skip statistics", LinkMessage(), 0, 0,
+         ParsedLink::WithoutCounters},
     };
     for (const auto& c : cases) {
         const vesparo::netlink::Message message{RTM_NEWLINK, 0, c.message.bytes.data(), c.message.bytes.size()};
         MIB_IFROW row{};
         row.InOctets = row.OutOctets = 99;   // left from an earlier link
-        ASSERT_TRUE(ParseLinkMessage(message, row)) << c.what;
+        ASSERT_EQ(ParseLinkMessage(message, row), c.parsed) << c.what;
         EXPECT_EQ(row.dwIndex, 7u) << c.what;
         EXPECT_STREQ(reinterpret_cast<const char*>(row.bDescr), "eth0") << c.what;
         EXPECT_EQ(row.InOctets, c.in) << c.what;
@@ -116,7 +98,7 @@ TEST(LinkMessage, FiveGibibytesReadAsSuchWhateverTheStatisticsLength)
     for (std::size_t size : {32u, 184u, 192u, 200u, 208u}) {
         const LinkMessage link = LinkMessage().Stats32().Stats64(size);
         MIB_IFROW row{};
-        ASSERT_TRUE(ParseLinkMessage({RTM_NEWLINK, 0, link.bytes.data(), link.bytes.size()}, row)) << size;
+        ASSERT_NE(ParseLinkMessage({RTM_NEWLINK, 0, link.bytes.data(), link.bytes.size()}, row), ParsedLink::Rejected) << size;
         EXPECT_EQ(Text(row.InOctets), "5.00 GB") << size;
         EXPECT_EQ(Text(row.OutOctets), "7.00 GB") << size;
     }
@@ -134,8 +116,45 @@ TEST(LinkMessage, DescriptionCutToTheFieldEndsOnAWholeCharacter)
     LinkMessage link;
     link.Attribute(IFLA_IFALIAS, data);
     MIB_IFROW row{};
-    ASSERT_TRUE(ParseLinkMessage({RTM_NEWLINK, 0, link.bytes.data(), link.bytes.size()}, row));
+    ASSERT_NE(ParseLinkMessage({RTM_NEWLINK, 0, link.bytes.data(), link.bytes.size()}, row), ParsedLink::Rejected);
     const std::string description(reinterpret_cast<const char*>(row.bDescr),
                                   strnlen(reinterpret_cast<const char*>(row.bDescr), MAXLEN_IFDESCR));
     EXPECT_EQ(description, "eth0 (" + alias.substr(0, 83 * 3));
+}
+
+TEST(StatsMessage, ByteCountsOfTheLinkFromEveryLengthOfStatistics)
+{
+    using vesparo::iftable::LinkCounters;
+    using vesparo::iftable::ParseStatsMessage;
+    using vesparo::testing::StatsPayload;
+    const struct {
+        const char* what;
+        vesparo::testing::NetlinkPayload message;
+        bool read;
+    } cases[] = {
+        {"kernels before 4.6 (184 bytes)", StatsPayload(9).Stats64(IFLA_STATS_LINK_64, 184, kReceived, kSent), true},
+        {"kernels 4.6 to 5.18 (192 bytes)", StatsPayload(9).Stats64(IFLA_STATS_LINK_64, 192, kReceived, kSent), true},
+        {"kernels since 5.19 (200 bytes)", StatsPayload(9).Stats64(IFLA_STATS_LINK_64, 200, kReceived, kSent), true},
+        {"after another attribute",
+         StatsPayload(9).Attribute(IFLA_STATS_LINK_XSTATS, {1, 2, 3, 4}).Stats64(IFLA_STATS_LINK_64, 200, kReceived, kSent),
+         true},
+        {"too short to hold the sent count", StatsPayload(9).Stats64(IFLA_STATS_LINK_64, 31, kReceived, kSent), false},
+        {"no link statistics", StatsPayload(9).Attribute(IFLA_STATS_LINK_XSTATS, {1, 2, 3, 4}), false},
+        {"a link message", vesparo::testing::LinkPayload(9, "eth0").Stats64(IFLA_STATS64, 200, kReceived, kSent), false},
+    };
+    for (const auto& c : cases) {
+        LinkCounters counters{1, 2, 3};
+        ASSERT_EQ(ParseStatsMessage(c.message.View(), counters), c.read) << c.what;
+        if (c.read) {
+            EXPECT_EQ(counters.index, 9u) << c.what;
+            EXPECT_EQ(Text(counters.in), "5.00 GB") << c.what;
+            EXPECT_EQ(counters.out, kSent) << c.what;
+        } else {
+            EXPECT_EQ(counters.index, 1u) << c.what << ": left as it was";
+        }
+    }
+    // A header cut short is no message at all.
+    const auto whole = StatsPayload(9).Stats64(IFLA_STATS_LINK_64, 200, kReceived, kSent);
+    LinkCounters counters;
+    EXPECT_FALSE(ParseStatsMessage({RTM_NEWSTATS, 0, whole.bytes.data(), sizeof(if_stats_msg) - 1}, counters));
 }

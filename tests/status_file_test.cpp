@@ -60,6 +60,12 @@ std::vector<std::string> Others(const fs::path& dir, std::initializer_list<std::
     return others;
 }
 
+// How a failure's message ends for a folder whose name holds nothing to escape.
+std::string InFolder(const fs::path& folder)
+{
+    return " (folder \"" + fs::canonical(folder).string() + "\")";
+}
+
 // The failure's reason, if any.
 std::optional<std::string> Write(const TempDir& dir, const DisplayList& list, std::size_t n)
 {
@@ -173,7 +179,7 @@ TEST(StatusFile, DirectoryInItsPlaceFailsNamingTheFile)
 {
     TempDir dir;
     fs::create_directory(dir.path() / "Status.lx");
-    EXPECT_EQ(Write(dir, Blocks(1), 1), "Cannot write \"Status.lx\": replace: Is a directory");
+    EXPECT_EQ(Write(dir, Blocks(1), 1), "Cannot write \"Status.lx\": replace: Is a directory" + InFolder(dir.path()));
     EXPECT_TRUE(fs::is_directory(dir.path() / "Status.lx"));
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
 }
@@ -195,7 +201,7 @@ TEST(StatusFile, FullFileSystemKeepsThePreviousFileWhole)
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, SIG_DFL);
 
-    EXPECT_EQ(message, "Cannot write \"Status.lx\": write: File too large");
+    EXPECT_EQ(message, "Cannot write \"Status.lx\": write: File too large" + InFolder(dir.path()));
     EXPECT_EQ(Read(dir.path() / "Status.lx"), before);
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
 }
@@ -210,35 +216,54 @@ TEST(StatusFile, SmallTmpfsThatFillsUp)
     ASSERT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
     const std::string before = Read(dir.path() / "Status.lx");
     const std::optional<std::string> message = Write(dir, Blocks(400), 400);   // about 17 KB
-    EXPECT_EQ(message, "Cannot write \"Status.lx\": write: No space left on device");
+    EXPECT_EQ(message, "Cannot write \"Status.lx\": write: No space left on device" + InFolder(dir.path()));
     EXPECT_EQ(Read(dir.path() / "Status.lx"), before);
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
     ::umount2(dir.path().c_str(), MNT_DETACH);
 }
 
-TEST(StatusFile, UnwritableDirectoryFailsAtCreate)
+TEST(StatusFile, RemovedWorkingFolderIsNamedAsRemoved)
 {
     TempDir dir;
-    fs::create_directory(dir.path() / "ro");
+    const fs::path gone = fs::canonical(dir.path()) / "gone";
+    fs::create_directory(gone);
+    const int fd = ::open(gone.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::remove(gone);
+    const std::optional<std::string> message = WriteStatusFileAt(fd, Blocks(1), 1);
+    ::close(fd);
+    EXPECT_EQ(message, "Cannot write \"Status.lx\": create: No such file or directory (folder \"" + gone.string() +
+                           " (deleted)\")");
+}
+
+TEST(StatusFile, UnwritableDirectoryFailsAtCreateNamingTheFolderOnOneLine)
+{
+    TempDir dir;
+    // A newline in the folder's name must not break the message in two.
+    const fs::path ro = dir.path() / "read\nonly";
+    fs::create_directory(ro);
     // Root ignores file modes, so a read-only mount of its own is the only sure way.
     bool readOnly = false;
     if (::geteuid() == 0) {
-        readOnly = ::mount((dir.path() / "ro").c_str(), (dir.path() / "ro").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                   ::mount(nullptr, (dir.path() / "ro").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        readOnly = ::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     } else {
-        fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
         readOnly = true;
     }
     if (!readOnly)
         GTEST_SKIP() << "cannot make a read-only directory: " << std::strerror(errno);
-    const int fd = ::open((dir.path() / "ro").c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(ro.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
     const std::string message = WriteStatusFileAt(fd, Blocks(1), 1).value_or("no error");
     ::close(fd);
-    EXPECT_NE(message.find("Cannot write \"Status.lx\": create: "), std::string::npos) << message;
-    EXPECT_TRUE(fs::is_empty(dir.path() / "ro"));
+    EXPECT_EQ(message.rfind("Cannot write \"Status.lx\": create: ", 0), 0u) << message;
+    const std::string folder = " (folder \"" + fs::canonical(dir.path()).string() + "/read\\012only\")";
+    EXPECT_TRUE(message.ends_with(folder)) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(ro));
     if (::geteuid() == 0)
-        ::umount2((dir.path() / "ro").c_str(), MNT_DETACH);
-    fs::permissions(dir.path() / "ro", fs::perms::owner_all);
+        ::umount2(ro.c_str(), MNT_DETACH);
+    fs::permissions(ro, fs::perms::owner_all);
 }
 
 // A folder the user may not write, with a Status.lx the user may: the file is written over in

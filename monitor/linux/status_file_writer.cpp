@@ -1,10 +1,13 @@
 #include "monitor/status_file.h"
 #include "monitor/linux/status_file_at.h"
+#include "monitor/status_file_failure.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +16,33 @@ namespace vesparo {
 
 namespace {
 
-std::string Reason(const char* what, int error)
+// The absolute path of the folder, as the kernel knows it now; a removed folder is named with
+// the kernel's " (deleted)" after it, and one the kernel cannot name at all as "?".
+std::string FolderOf(int directoryFd)
 {
-    return std::string("Cannot write \"") + kStatusFileName + "\": " + what + ": " + std::strerror(error);
+    if (directoryFd == AT_FDCWD) {
+        const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        if (cwd)
+            return cwd.get();
+    }
+    const std::string link = directoryFd == AT_FDCWD ? std::string("/proc/self/cwd")
+                                                     : "/proc/self/fd/" + std::to_string(directoryFd);
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+        if (n < 0)
+            return "?";
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string Reason(int directoryFd, const char* what, int error)
+{
+    return StatusFileFailure(what, std::strerror(error), FolderOf(directoryFd));
 }
 
 // Creates a new file beside the status file, under a name nobody else holds, with `mode` when
@@ -127,7 +154,7 @@ std::optional<std::string> RewriteInPlace(int directoryFd, const std::string& co
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        return Reason("rewrite", error);
+        return Reason(directoryFd, "rewrite", error);
     return std::nullopt;
 }
 
@@ -143,15 +170,15 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     const bool regular = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     if (regular && ::faccessat(directoryFd, kStatusFileName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == EACCES)
-        return Reason("open", EACCES);
+        return Reason(directoryFd, "open", EACCES);
 
     std::string temporary;
     const int fd = CreateTemporary(directoryFd, temporary, regular ? std::optional<mode_t>(old.st_mode & 07777) : std::nullopt);
     if (fd < 0) {
         const int error = errno;
         if (FolderForbids(error) && regular)
-            return RewriteInPlace(directoryFd, content, Reason("create", error));
-        return Reason("create", error);
+            return RewriteInPlace(directoryFd, content, Reason(directoryFd, "create", error));
+        return Reason(directoryFd, "create", error);
     }
 
     const char* failed = nullptr;
@@ -169,8 +196,8 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
         if (std::strcmp(failed, "replace") == 0 && FolderForbids(error) && regular)
-            return RewriteInPlace(directoryFd, content, Reason(failed, error));
-        return Reason(failed, error);
+            return RewriteInPlace(directoryFd, content, Reason(directoryFd, failed, error));
+        return Reason(directoryFd, failed, error);
     }
     return std::nullopt;
 }

@@ -26,7 +26,7 @@ bool MakeLocale(const std::filesystem::path& folder, const std::string& name, co
     // -c: the other categories are left out on purpose; localedef then exits 1 with the locale made.
     const std::string command = "localedef -c -i '" + source.string() + "' -f UTF-8 '" +
                                 (folder / (name + ".UTF-8")).string() + "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
+    [[maybe_unused]] const int status = std::system(command.c_str());
     return std::filesystem::exists(folder / (name + ".UTF-8") / "LC_NUMERIC");
 }
 

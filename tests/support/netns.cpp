@@ -28,6 +28,17 @@ void Shell(const std::string& command)
         throw std::runtime_error("command failed: " + command);
 }
 
+namespace {
+
+// Cleaning up must not throw; a namespace left behind is said, not passed over.
+void RemoveNamespace(const std::string& name)
+{
+    if (std::system(("ip netns del " + name).c_str()) != 0)
+        std::fprintf(stderr, "could not remove network namespace %s\n", name.c_str());
+}
+
+}  // namespace
+
 std::unique_ptr<NetworkNamespace> NetworkNamespace::Create(std::string& whyNot)
 {
     if (::geteuid() != 0) {
@@ -48,7 +59,7 @@ std::unique_ptr<NetworkNamespace> NetworkNamespace::Create(std::string& whyNot)
             ::close(target);
         if (home >= 0)
             ::close(home);
-        std::system(("ip netns del " + name).c_str());
+        RemoveNamespace(name);
         return nullptr;
     }
     ::close(target);
@@ -64,7 +75,7 @@ NetworkNamespace::~NetworkNamespace()
 {
     ::setns(home_, CLONE_NEWNET);
     ::close(home_);
-    std::system(("ip netns del " + name_).c_str());
+    RemoveNamespace(name_);
 }
 
 void NetworkNamespace::Ip(const std::string& arguments) const { Shell("ip -n " + name_ + " " + arguments); }

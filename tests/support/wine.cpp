@@ -38,8 +38,9 @@ WineInNamespace::~WineInNamespace()
     // The prefix's server lingers for a few seconds after its last program; end it now so that
     // nothing outlives the namespace and the prefix can be removed.
     const std::string prefix = Quoted((prefix_.path() / "wine").string());
-    std::system(("WINEPREFIX=" + prefix + " wineserver -k >/dev/null 2>&1; WINEPREFIX=" + prefix +
-                 " wineserver -w >/dev/null 2>&1").c_str());
+    // Best effort: a server already gone is what is wanted.
+    [[maybe_unused]] const int status = std::system(("WINEPREFIX=" + prefix + " wineserver -k >/dev/null 2>&1; WINEPREFIX=" +
+                                                     prefix + " wineserver -w >/dev/null 2>&1").c_str());
 }
 
 std::string WineInNamespace::Command(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,

@@ -19,7 +19,8 @@ endfunction()
 vesparo_windows_test(core_tests
     text_test.cpp
     baseline_test.cpp
-    cycle_test.cpp)
+    cycle_test.cpp
+    status_file_failure_test.cpp)
 
 # The Windows sources themselves.
 vesparo_windows_test(windows_tests
