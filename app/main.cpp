@@ -15,7 +15,7 @@
 int main(int argc, char** argv)
 {
     // First, before the libraries load their plug-ins: a signal that comes during start-up then
-    // ends the program as it does later, instead of killing it.
+    // ends the program with exit status 0, as one does later, instead of killing it.
     try {
         InstallTerminationHandlers();
     } catch (const std::exception& error) {
@@ -40,12 +40,13 @@ int main(int argc, char** argv)
     // object reports errors of its own.
     try {
         StartDrawingThread();
-        TerminationSignals terminations;
         TForm1 Form1;
-        // As closing the window, and an error box open over it as well.
-        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
         CheckDescriptorsForRefreshing();
         Form1.show();
+        // Made last: until here a signal ends the program at once, as start-up may be waiting for
+        // the display. From here it closes the window, and an error box open over it as well.
+        TerminationSignals terminations;
+        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
         return application.exec();
     } catch (const std::exception& error) {
         std::cerr << "vesparo: " << error.what() << std::endl;

@@ -13,8 +13,14 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
+// Until the event loop can take them, a signal ends the program at once: nothing is being
+// written yet, and start-up may be waiting for what never comes (a display that does not answer).
+volatile sig_atomic_t toEventLoop = 0;
+
 void Handler(int signalNumber)
 {
+    if (toEventLoop == 0)
+        ::_exit(0);
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal that will end the program: this one can go.
@@ -50,6 +56,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     InstallTerminationHandlers();
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+    toEventLoop = 1;
 }
 
 void TerminationSignals::Drain()

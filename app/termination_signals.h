@@ -10,16 +10,17 @@ class QSocketNotifier;
 
 // Installs the handlers, which stay for the rest of the process: a signal that comes while the
 // program is already ending is then ignored rather than ending it mid-way. Called first thing,
-// before the slow start-up, a signal that comes meanwhile waits in the pipe for the event loop
-// instead of ending the process by the signal. Throws when the pipe cannot be made.
+// before the slow start-up: until a TerminationSignals exists, a signal ends the process at once
+// with exit status 0 (nothing is written before the event loop runs), rather than by the signal.
+// Throws when the pipe cannot be made.
 void InstallTerminationHandlers();
 
 class TerminationSignals final : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the handlers if that has not been done, and hands what they catch, from before
-    // too, to `received` from the event loop.
+    // Installs the handlers if that has not been done; from now on what they catch goes to
+    // `received`, from the event loop.
     explicit TerminationSignals(QObject* parent = nullptr);
 
 signals:
