@@ -16,6 +16,7 @@
 #include "tests/support/program.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/veth_pair.h"
+#include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::NetworkNamespace;
@@ -330,25 +331,34 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
     const struct {
         const char* limit;
         bool asUser;
+        bool onX;   // on an X server, where GLib is the first to run short of descriptors
     } cases[] = {
-        {"--as=100663296", false},   // 96 MiB of address space
-        {"--as=88080384", false},    // 84 MiB
-        {"--nproc=1", true},
-        {"--nproc=2", true},
-        {"--nproc=4", true},
-        {"--nofile=8", false},
-        {"--nofile=10", false},
+        {"--as=100663296", false, false},   // 96 MiB of address space
+        {"--as=88080384", false, false},    // 84 MiB
+        {"--nproc=1", true, false},
+        {"--nproc=2", true, false},
+        {"--nproc=4", true, false},
+        {"--nofile=8", false, false},
+        {"--nofile=10", false, false},
+        {"--nofile=8", false, true},
+        {"--nofile=11", false, true},
     };
+    std::string xWhyNot;
+    const vesparo::testing::VirtualDisplay x(xWhyNot);
     std::string skipped;
     bool paired = false;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
+        SCOPED_TRACE(std::string(c.limit) + (c.onX ? " on X" : ""));
         if (vesparo::testing::kSanitized && std::string(c.limit).rfind("--as", 0) == 0) {
             skipped += std::string(c.limit) + ": the sanitizers reserve more address space than the limit; ";
             continue;
         }
         if (vesparo::testing::kSanitized && std::string(c.limit).rfind("--nofile", 0) == 0) {
             skipped += std::string(c.limit) + ": the sanitizers' own checks need descriptors; ";
+            continue;
+        }
+        if (c.onX && !x.running()) {
+            skipped += std::string(c.limit) + " on X: " + xWhyNot + "; ";
             continue;
         }
         if (paired)
@@ -363,7 +373,10 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
                 continue;
             }
         }
-        program.Start({{"XDG_RUNTIME_DIR", std::nullopt}}, {}, {"/usr/bin/prlimit", c.limit});
+        std::map<std::string, std::optional<std::string>> environment = {{"XDG_RUNTIME_DIR", std::nullopt}};
+        if (c.onX)
+            environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+        program.Start(environment, {}, {"/usr/bin/prlimit", c.limit});
 
         std::optional<int> exited;
         const bool refreshing = program.WaitForStatus(
