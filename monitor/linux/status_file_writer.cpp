@@ -135,18 +135,18 @@ bool WriteAllAt(int fd, const std::string& content)
 bool FolderForbids(int error) { return error == EACCES || error == EPERM; }
 
 // Writes the content over the existing regular file: never emptied first, cut to the new length
-// last. Returns nullopt when done, `unopened` when the file cannot be opened for writing (a
-// link, a FIFO, no file, no permission), or why the rewrite failed part way.
-std::optional<std::string> RewriteInPlace(int directoryFd, const std::string& content, std::string unopened)
+// last. Returns nullopt when done, the failure of `step` that led here when the file cannot be
+// opened for writing (a link, a FIFO, no file, no permission), or why the rewrite failed part way.
+std::optional<std::string> RewriteInPlace(int directoryFd, const std::string& content, const char* step, int stepError)
 {
     // Not following a link, and not waiting for a reader at a FIFO: neither is written over.
     const int fd = ::openat(directoryFd, kStatusFileName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return unopened;
+        return Reason(directoryFd, step, stepError);
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return unopened;
+        return Reason(directoryFd, step, stepError);
     }
     int error = 0;
     if (!WriteAllAt(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
@@ -177,7 +177,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     if (fd < 0) {
         const int error = errno;
         if (FolderForbids(error) && regular)
-            return RewriteInPlace(directoryFd, content, Reason(directoryFd, "create", error));
+            return RewriteInPlace(directoryFd, content, "create", error);
         return Reason(directoryFd, "create", error);
     }
 
@@ -196,7 +196,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
         if (std::strcmp(failed, "replace") == 0 && FolderForbids(error) && regular)
-            return RewriteInPlace(directoryFd, content, Reason(directoryFd, failed, error));
+            return RewriteInPlace(directoryFd, content, failed, error);
         return Reason(directoryFd, failed, error);
     }
     return std::nullopt;
