@@ -12,16 +12,10 @@
 #include <exception>
 #include <iostream>
 
-int main(int argc, char** argv)
+namespace {
+
+int RunWindow(int argc, char** argv)
 {
-    // First, before the libraries load their plug-ins: a signal that comes during start-up then
-    // ends the program with exit status 0, as one does later, instead of killing it.
-    try {
-        InstallTerminationHandlers();
-    } catch (const std::exception& error) {
-        std::cerr << "vesparo: " << error.what() << std::endl;
-        return 1;
-    }
     SayGLibErrorsInOneLine();
     ExitCleanlyIfNoDisplay();
     // The program takes no options, so Qt sees its name only: options of Qt's own such as
@@ -52,4 +46,22 @@ int main(int argc, char** argv)
         std::cerr << "vesparo: " << error.what() << std::endl;
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // First, before the libraries load their plug-ins: a signal that comes during start-up then
+    // ends the program with exit status 0, as one does later, instead of killing it.
+    try {
+        InstallTerminationHandlers();
+    } catch (const std::exception& error) {
+        std::cerr << "vesparo: " << error.what() << std::endl;
+        return 1;
+    }
+    const int status = RunWindow(argc, argv);
+    // The window and the application object are gone: the rest of the ending is not cut short.
+    TerminationSignals::WindowGone();
+    return status;
 }

@@ -17,6 +17,19 @@ int pipeEnds[2] = {-1, -1};
 // written yet, and start-up may be waiting for what never comes (a display that does not answer).
 volatile sig_atomic_t toEventLoop = 0;
 
+// Closing takes milliseconds. An event loop that has not ended the program this long after the
+// first signal is stuck (in a call to a display server that stopped answering, say), and the
+// program ends without it.
+constexpr unsigned kGraceSeconds = 5;
+volatile sig_atomic_t graceStarted = 0;
+
+void Overdue(int)
+{
+    static const char kLine[] = "vesparo: not ended 5 s after a termination signal: ending at once\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    ::_exit(1);
+}
+
 void Handler(int signalNumber)
 {
     if (toEventLoop == 0)
@@ -25,6 +38,10 @@ void Handler(int signalNumber)
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal that will end the program: this one can go.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    if (graceStarted == 0) {
+        graceStarted = 1;
+        ::alarm(kGraceSeconds);
+    }
     errno = saved;
 }
 
@@ -41,6 +58,9 @@ void InstallTerminationHandlers()
     // Restarted, so that no system call of a refresh fails half way with EINTR.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    struct sigaction overdue = action;
+    overdue.sa_handler = Overdue;
+    ::sigaction(SIGALRM, &overdue, nullptr);
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         // One ignored when the program started stays ignored: whoever started it so (nohup, a
         // shell running it in the background) asked for it to survive that signal.
@@ -57,6 +77,12 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
     toEventLoop = 1;
+}
+
+void TerminationSignals::WindowGone()
+{
+    graceStarted = 1;
+    ::alarm(0);
 }
 
 void TerminationSignals::Drain()

@@ -2,7 +2,10 @@
 // SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C in a terminal, the end of a session) end the
 // program as closing its window does, unless the program was started with them ignored. The
 // handler only writes the signal's number to a pipe; the event loop reads it between events, so
-// a refresh under way, with its status file half written, always finishes first.
+// a refresh under way, with its status file half written, always finishes first. Should the
+// event loop not have ended the program 5 s after the first signal (stuck in a call to a display
+// server that stopped answering, say), the program says so in one line and ends at once with
+// exit status 1; it keeps SIGALRM for that.
 
 #include <QObject>
 
@@ -22,6 +25,10 @@ public:
     // Installs the handlers if that has not been done; from now on what they catch goes to
     // `received`, from the event loop.
     explicit TerminationSignals(QObject* parent = nullptr);
+
+    // Once the window and the application object are gone, what is left of the ending (exit
+    // handlers, a sanitizer's leak check) is not cut short, and later signals stay ignored.
+    static void WindowGone();
 
 signals:
     void received(int signalNumber);

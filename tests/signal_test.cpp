@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "tests/support/program.h"
+#include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::Program;
@@ -260,4 +261,26 @@ TEST(Signals, DuringStartUpEndTheProgramAtOnce)
         EXPECT_EQ(program.OwnStderr(), "");
         EXPECT_FALSE(fs::exists(program.statusFile()));
     }
+}
+
+// A display server that stops answering while the window is open (frozen here with SIGSTOP)
+// holds the event loop in a call to it, where no signal reaches the window: the program then
+// ends on its own a few seconds after the signal, saying so in one line, with exit status 1.
+TEST(Signals, EndTheProgramWhenItsDisplayStopsAnswering)
+{
+    std::string whyNot;
+    const vesparo::testing::VirtualDisplay x(whyNot);
+    if (!x.running())
+        GTEST_SKIP() << whyNot;
+    Program program;
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+    ASSERT_TRUE(program.WaitForStatus([](const auto& content) { return content.has_value(); })) << program.Stderr();
+    ASSERT_TRUE(x.Signal(SIGSTOP));
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    const auto status = program.WaitForExit(30s);
+    x.Signal(SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "still running 30 s after the signal";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << strsignal(WTERMSIG(*status));
+    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 1);
+    EXPECT_EQ(program.OwnStderr(), "vesparo: not ended 5 s after a termination signal: ending at once\n");
 }
