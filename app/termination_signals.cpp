@@ -21,7 +21,8 @@ volatile sig_atomic_t toEventLoop = 0;
 // first signal is stuck (in a call to a display server that stopped answering, say), and the
 // program ends without it.
 constexpr unsigned kGraceSeconds = 5;
-volatile sig_atomic_t graceStarted = 0;
+// Whether the next signal starts that time: only in the program, whose main asks for it.
+volatile sig_atomic_t graceToStart = 0;
 
 void Overdue(int)
 {
@@ -38,16 +39,14 @@ void Handler(int signalNumber)
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal that will end the program: this one can go.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
-    if (graceStarted == 0) {
-        graceStarted = 1;
+    if (graceToStart != 0) {
+        graceToStart = 0;
         ::alarm(kGraceSeconds);
     }
     errno = saved;
 }
 
-}  // namespace
-
-void InstallTerminationHandlers()
+void Install()
 {
     if (pipeEnds[0] >= 0)
         return;
@@ -58,9 +57,6 @@ void InstallTerminationHandlers()
     // Restarted, so that no system call of a refresh fails half way with EINTR.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    struct sigaction overdue = action;
-    overdue.sa_handler = Overdue;
-    ::sigaction(SIGALRM, &overdue, nullptr);
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         // One ignored when the program started stays ignored: whoever started it so (nohup, a
         // shell running it in the background) asked for it to survive that signal.
@@ -71,9 +67,23 @@ void InstallTerminationHandlers()
     }
 }
 
+}  // namespace
+
+void InstallTerminationHandlers()
+{
+    if (pipeEnds[0] >= 0)
+        return;
+    struct sigaction overdue = {};
+    overdue.sa_handler = Overdue;
+    sigemptyset(&overdue.sa_mask);
+    ::sigaction(SIGALRM, &overdue, nullptr);
+    graceToStart = 1;
+    Install();
+}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
-    InstallTerminationHandlers();
+    Install();
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
     toEventLoop = 1;
@@ -81,7 +91,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 
 void TerminationSignals::WindowGone()
 {
-    graceStarted = 1;
+    graceToStart = 0;
     ::alarm(0);
 }
 
