@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
+
+#include "app/list_box_view.h"
 
 QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -14,7 +17,11 @@ QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         measured_ = text;
         measuredFont_ = option.font;
     }
-    return {measuredWidth_ + 2 * kTextMargin, kItemHeight};
+    // The view takes the last row's size for every row: in a ListBoxView, that of the widest.
+    int width = measuredWidth_ + 2 * kTextMargin;
+    if (const auto* view = qobject_cast<const ListBoxView*>(option.widget))
+        width = std::max(width, view->WidestRow());
+    return {width, kItemHeight};
 }
 
 const QStaticText& ListBoxDelegate::LaidOut(const QString& text, const QFont& font) const
@@ -42,7 +49,26 @@ void ListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // Placed and clipped as QPainter::drawText places and clips one line centred in the rectangle.
     const QRectF textRect = QRectF(option.rect).adjusted(kTextMargin, 0, 0, 0);
-    const QStaticText& text = LaidOut(index.data().toString(), painter->font());
+    const QList<int> symbolRuns = index.data(kSymbolRunsRole).value<QList<int>>();
+    if (!symbolRuns.isEmpty()) {
+        PaintWithSymbols(painter, textRect, index.data().toString(), symbolRuns);
+    } else {
+        PaintText(painter, textRect, index.data().toString());
+    }
+
+    if ((option.state & QStyle::State_HasFocus) != 0) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QWidget* widget = option.widget;
+        (widget != nullptr ? widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
+void ListBoxDelegate::PaintText(QPainter* painter, const QRectF& textRect, const QString& shown) const
+{
+    const QStaticText& text = LaidOut(shown, painter->font());
     const QSizeF size = text.size();
     const QPointF origin(textRect.x(), textRect.y() + (textRect.height() - size.height()) / 2);
     const bool clip = !textRect.contains(QRectF(origin, size));
@@ -53,13 +79,37 @@ void ListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawStaticText(origin, text);
     if (clip)
         painter->restore();
+}
 
-    if ((option.state & QStyle::State_HasFocus) != 0) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.backgroundColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
-        const QWidget* widget = option.widget;
-        (widget != nullptr ? widget->style() : QApplication::style())
-            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+void ListBoxDelegate::PaintWithSymbols(QPainter* painter, const QRectF& textRect, const QString& text,
+                                       const QList<int>& symbolRuns) const
+{
+    // Rare rows: drawn piece by piece, each symbol on a ground of the text's colour, faint.
+    painter->save();
+    painter->setClipRect(textRect, Qt::IntersectClip);
+    const QFontMetricsF metrics(painter->font());
+    const qreal baseline = textRect.y() + (textRect.height() - metrics.height()) / 2 + metrics.ascent();
+    QColor ground = painter->pen().color();
+    ground.setAlphaF(0.2F);
+    qreal x = textRect.x();
+    const auto draw = [&](qsizetype from, qsizetype to, bool symbol) {
+        if (to <= from)
+            return;
+        const QString piece = text.mid(from, to - from);
+        const qreal width = metrics.horizontalAdvance(piece);
+        if (symbol)
+            painter->fillRect(QRectF(x, textRect.y() + 1, width, textRect.height() - 2), ground);
+        painter->drawText(QPointF(x, baseline), piece);
+        x += width;
+    };
+    qsizetype at = 0;
+    for (qsizetype i = 0; i + 1 < symbolRuns.size(); i += 2) {
+        const qsizetype start = std::clamp<qsizetype>(symbolRuns[i], at, text.size());
+        const qsizetype end = std::clamp<qsizetype>(start + symbolRuns[i + 1], start, text.size());
+        draw(at, start, false);
+        draw(start, end, true);
+        at = end;
     }
+    draw(at, text.size(), false);
+    painter->restore();
 }

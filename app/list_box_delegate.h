@@ -5,7 +5,8 @@
 // Laying text out (shaping it into glyphs) is most of what a repaint costs, and nearly every
 // row shows the same text from one refresh to the next: each distinct text is laid out once
 // and drawn from its layout afterwards, and the width the size hint asks for is kept for the
-// last text measured.
+// last text measured. In a ListBoxView the size hint is at least as wide as the view's widest
+// row, since the view gives every row the size of its last.
 
 #include <QFont>
 #include <QHash>
@@ -25,6 +26,10 @@ public:
 
 private:
     const QStaticText& LaidOut(const QString& text, const QFont& font) const;
+    void PaintText(QPainter* painter, const QRectF& textRect, const QString& text) const;
+    // A row whose text holds symbols (kSymbolRunsRole): each drawn on a shaded ground.
+    void PaintWithSymbols(QPainter* painter, const QRectF& textRect, const QString& text,
+                          const QList<int>& symbolRuns) const;
 
     // Laid-out texts; forgotten all at once when there are more than the list could show many
     // times over, so that counters which change every refresh cannot make it grow for ever.

@@ -44,9 +44,14 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if ((role != Qt::DisplayRole && role != kSymbolRunsRole) || !index.isValid() || index.row() >= rowCount())
         return {};
-    return RowText(rows_[static_cast<std::size_t>(index.row())]);
+    const std::string& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole)
+        return RowText(row);
+    QList<int> runs;
+    RowText(row, &runs);
+    return QVariant::fromValue(runs);
 }
 
 void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows)
@@ -59,16 +64,23 @@ void ListBoxModel::LinesToRows(std::span<const std::string> lines, std::vector<s
         rows.emplace_back(piece);
 }
 
-QString ListBoxModel::RowText(const std::string& row) const
+QString ListBoxModel::RowText(const std::string& row, QList<int>* symbolRuns) const
 {
     const QString decoded = decoder_.Decode(row);
-    const auto drawnAsSymbol = [](QChar c) { return vesparo::HidesOrBreaksText(c.unicode()); };
-    if (std::none_of(decoded.cbegin(), decoded.cend(), drawnAsSymbol))
+    const std::u16string_view units(QStringView(decoded).utf16(), static_cast<std::size_t>(decoded.size()));
+    if (!vesparo::MayNeedSymbols(units))
         return decoded;   // the usual row, kept as it is
     QString text;
     text.reserve(decoded.size() + 8);
-    for (const QChar c : decoded)
-        vesparo::AppendRowSymbol(c.unicode(), [&](char16_t u) { text.append(QChar(u)); });
+    vesparo::AppendRowText(units, [&](char16_t u, vesparo::RowUnit kind) {
+        if (symbolRuns != nullptr && kind == vesparo::RowUnit::SymbolStart) {
+            symbolRuns->append(static_cast<int>(text.size()));
+            symbolRuns->append(0);
+        }
+        if (symbolRuns != nullptr && kind != vesparo::RowUnit::Text)
+            ++symbolRuns->last();
+        text.append(QChar(u));
+    });
     return text;
 }
 
@@ -83,10 +95,12 @@ void ListBoxModel::Publish()
     const std::size_t common = std::min(rows.size(), rows_.size());
     std::size_t firstChanged = common;
     std::size_t lastChanged = 0;
+    changedRows_.clear();
     for (std::size_t i = 0; i < common; ++i) {
         if (rows[i] != rows_[i]) {
             firstChanged = std::min(firstChanged, i);
             lastChanged = i;
+            changedRows_.push_back(static_cast<int>(i));
         }
     }
 
@@ -102,8 +116,8 @@ void ListBoxModel::Publish()
         endInsertRows();
     }
     if (firstChanged < common) {
-        for (std::size_t i = firstChanged; i <= lastChanged; ++i)
-            rows_[i].assign(rows[i]);
+        for (const int i : changedRows_)
+            rows_[static_cast<std::size_t>(i)].assign(rows[static_cast<std::size_t>(i)]);
         emit dataChanged(index(static_cast<int>(firstChanged)), index(static_cast<int>(lastChanged)),
                          {Qt::DisplayRole});
     }

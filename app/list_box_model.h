@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/list_box_view.h"
 #include "app/locale_text.h"
 #include "monitor/display_list.h"
 #include "monitor/line_store.h"
 
-class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList {
+class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList, public ChangedRowsSource {
     Q_OBJECT
 
 public:
@@ -32,6 +33,9 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // ChangedRowsSource: the rows of the last change reported that did change, ascending.
+    std::span<const int> ChangedRows() const override { return changedRows_; }
+
     // How the lines become rows. Every line is one row, whatever bytes it holds, except the
     // last (the address line), which is split at each LF CR pair into one row per address; a
     // trailing empty piece is dropped unless it is the only one. So an interface is always its
@@ -39,8 +43,10 @@ public:
     // the lines.
     static void LinesToRows(std::span<const std::string> lines, std::vector<std::string_view>& rows);
     // The text a row shows: its bytes decoded with the locale's character set, then every
-    // control character and line or paragraph separator drawn as a visible symbol on the row.
-    QString RowText(const std::string& row) const;
+    // control character, line or paragraph separator and invisible format character shown as a
+    // visible symbol on the row (see AppendRowText), in the row's own order. `symbolRuns`, when
+    // given, gets where the symbols are (see kSymbolRunsRole).
+    QString RowText(const std::string& row, QList<int>* symbolRuns = nullptr) const;
 
 private:
     // Hands the finished lines to the view, telling it only which rows changed.
@@ -50,5 +56,6 @@ private:
     vesparo::LineStore lines_;
     std::vector<std::string_view> newRows_;   // the finished lines as rows, while they are published
     std::vector<std::string> rows_;           // what the view shows
+    std::vector<int> changedRows_;
     int openBatches_ = 0;
 };

@@ -1,8 +1,11 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -46,14 +49,25 @@ QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
     return label;
 }
 
+// A plain widget is a client area to the accessibility bridge (a "filler" to a screen reader);
+// the program's top-level window is a frame, named by its title.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TForm1") || object == nullptr || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 }  // namespace
 
 // The icon is in the window library's resource object, which nothing else refers to: without
-// this call the linker leaves it out of the program.
+// this call the linker leaves it out of the program. The window's accessible kind is set up once
+// with it, before the window is made.
 static void LoadResources()
 {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(vesparo);
+        QAccessible::installFactory(FormAccessible);
         return true;
     }();
     (void)loaded;
@@ -91,6 +105,12 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setTextElideMode(Qt::ElideNone);
+    // What a screen reader says for the list, as nothing on screen labels it: the window's caption,
+    // and what its rows hold.
+    ListBox1->setAccessibleName(QStringLiteral("Vesparo"));
+    ListBox1->setAccessibleDescription(
+        QStringLiteral("Network interfaces: description, hardware address, bytes in and bytes out of each, "
+                       "then the IPv4 addresses"));
 
     // Made after the list, so that the list is the window's first control.
     Button6 = new PushButton(QStringLiteral("Reset"), this);
@@ -132,6 +152,10 @@ void TForm1::Timer1Timer()
 {
     RunGuarded([this] {
         const vesparo::CycleOutcome outcome = cycle_->Run();
+        // The mark sits on the current row, the first until the user moves it; the list's first
+        // rows come after it took the focus, so it has none of its own until then.
+        if (!ListBox1->currentIndex().isValid() && model_->rowCount() > 0)
+            ListBox1->selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
         switch (outcome.end) {
         case vesparo::CycleEnd::Refreshed:
             break;
@@ -143,6 +167,7 @@ void TForm1::Timer1Timer()
             close();
             break;
         case vesparo::CycleEnd::StatusFileFailed:
+        case vesparo::CycleEnd::StatusFileHeld:
             static_cast<VesparoApplication*>(QCoreApplication::instance())
                 ->ReportError(outcome.message);
             break;
@@ -153,6 +178,26 @@ void TForm1::Timer1Timer()
 void TForm1::Button6Click()
 {
     vesparo::ToggleResetMode(baseline_);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The list's focus mark shows from the start. Qt's styles draw the mark only once the keyboard
+    // has moved the focus in the window, and showing a window forgets that it has; this stands
+    // for it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Qt's own Wayland title bar offers maximize whatever the window's flags say; the window
+    // keeps its fixed size by leaving such a state as soon as it is in it.
+    static constexpr Qt::WindowStates kLarger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & kLarger) != 0)
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~kLarger); }, Qt::QueuedConnection);
 }
 
 void TForm1::Stop() { Timer1->stop(); }

@@ -36,6 +36,10 @@ public slots:
     void Timer1Timer();
     void Button6Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void FormCreate();
 

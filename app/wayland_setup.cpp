@@ -4,14 +4,35 @@
 #include <QString>
 #include <cstdlib>
 
+#include "app/platform_choice.h"
+#include "app/wayland_probe.h"
+
+namespace {
+
+std::optional<std::string> Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
 void PrepareForWayland()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("vesparo"));
 
-    // A widget window draws into shared-memory buffers in any case. Qt 6.4 loads its EGL client
-    // integration (Mesa and LLVM, about 50 MB resident) only to learn whether it may draw a title
-    // bar of its own, and that title bar offers maximize and restore even on a fixed-size window.
-    // Without it, a compositor that decorates windows itself (xdg-decoration) draws the frame for
-    // the stated fixed size; one that leaves decoration to its clients shows no title bar.
-    ::setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
+    const DisplayEnvironment environment{Variable("QT_QPA_PLATFORM"), Variable("QT_WAYLAND_DISABLE_WINDOWDECORATION"),
+                                         Variable("DISPLAY"),         Variable("WAYLAND_DISPLAY"),
+                                         Variable("WAYLAND_SOCKET"),  Variable("XDG_SESSION_TYPE")};
+    if (!NeedsCompositorAnswer(environment))
+        return;
+    // A socket handed over in WAYLAND_SOCKET is taken by the first connection made on it, which
+    // must be Qt's.
+    const WaylandCompositor compositor =
+        environment.waylandSocket ? WaylandCompositor::NotAsked : AskWaylandCompositor();
+    const DisplaySettings settings = ChooseDisplaySettings(environment, compositor);
+    if (settings.qtPlatform)
+        ::setenv("QT_QPA_PLATFORM", settings.qtPlatform->c_str(), 1);
+    if (settings.disableDecoration)
+        ::setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", settings.disableDecoration->c_str(), 1);
 }

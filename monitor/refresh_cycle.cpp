@@ -1,6 +1,5 @@
 #include "monitor/refresh_cycle.h"
 
-#include "monitor/status_file.h"
 #include "netquery/local_addresses.h"
 #include "text/address_line.h"
 
@@ -62,7 +61,7 @@ RefreshCycle::RefreshCycle(DisplayList& list, RefreshTimer& timer, BaselineState
     if (!sources_.queryAddresses)
         sources_.queryAddresses = [] { return QueryLocalAddresses(); };
     if (!sources_.writeStatus)
-        sources_.writeStatus = [](const DisplayList& list, std::size_t n) { return WriteStatusFile(list, n); };
+        sources_.writeStatus = [](const DisplayList& list, std::size_t n) { return ReplaceStatusFile(list, n); };
 }
 
 CycleOutcome RefreshCycle::Run()
@@ -86,15 +85,19 @@ CycleOutcome RefreshCycle::Run()
     const std::span<const InterfaceRow> rows = table.Read();
     for (const InterfaceRow& row : rows)
         AddInterfaceBlock(list_, row, baseline_, sources_.separators, texts_);
+    EndBaselineCycle(baseline_);
 
     list_.Add(FormatAddressLine(sources_.queryAddresses()));
-    std::optional<std::string> statusFailed = sources_.writeStatus(list_, rows.size());
+    StatusFileResult status = sources_.writeStatus(list_, rows.size());
 
     batch.End();
     table.Close();
-    if (statusFailed)
-        return {CycleEnd::StatusFileFailed, std::move(*statusFailed)};
+    if (status.end == StatusFileEnd::Failed)
+        return {CycleEnd::StatusFileFailed, std::move(status.reason)};
+    heldRefreshes_ = status.end == StatusFileEnd::Held ? heldRefreshes_ + 1 : 0;
     timer_.Start();
+    if (heldRefreshes_ == kHeldRefreshesBeforeTelling)
+        return {CycleEnd::StatusFileHeld, std::move(status.reason)};
     return {};
 }
 

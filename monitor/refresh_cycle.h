@@ -11,6 +11,7 @@
 #include "monitor/baseline.h"
 #include "monitor/display_list.h"
 #include "monitor/interface_block.h"
+#include "monitor/status_file.h"
 #include "netquery/interface_table.h"
 #include "text/number_separators.h"
 
@@ -21,8 +22,8 @@ namespace vesparo {
 struct CycleSources {
     std::unique_ptr<InterfaceTable> table;                       // default: SystemInterfaceTable()
     std::function<std::vector<std::string>()> queryAddresses;    // default: QueryLocalAddresses
-    // Replaces the status file; the reason when that fails. Default: WriteStatusFile.
-    std::function<std::optional<std::string>(const DisplayList&, std::size_t)> writeStatus;
+    // Replaces the status file. Default: ReplaceStatusFile.
+    std::function<StatusFileResult(const DisplayList&, std::size_t)> writeStatus;
     NumberSeparators separators = CurrentNumberSeparators();
 };
 
@@ -31,7 +32,13 @@ enum class CycleEnd {
     NoLibrary,          // refreshing stops; the message is for standard error
     NoFunction,         // the window is to be closed; the message is for standard error
     StatusFileFailed,   // refreshing stops; the message is for the error box
+    StatusFileHeld,     // the timer runs again; the message is for the error box
 };
+
+// How many refreshes in a row may find the status file held by another program before the
+// user is told, once, by the cycle that reaches the count; refreshing goes on all the while.
+// Refreshes start 100 ms after the last one ended, so this is 10 s or a little more.
+inline constexpr int kHeldRefreshesBeforeTelling = 100;
 
 struct CycleOutcome {
     CycleEnd end = CycleEnd::Refreshed;
@@ -42,8 +49,9 @@ class RefreshCycle {
 public:
     RefreshCycle(DisplayList& list, RefreshTimer& timer, BaselineState& baseline, CycleSources sources = {});
 
-    // Rebuilds the list. The timer runs again only when the outcome is Refreshed; the list's
-    // update batch is closed and the library released on every way out.
+    // Rebuilds the list. The timer runs again only when the outcome is Refreshed or
+    // StatusFileHeld; the list's update batch is closed and the library released on every way
+    // out.
     [[nodiscard]] CycleOutcome Run();
 
 private:
@@ -52,6 +60,7 @@ private:
     BaselineState& baseline_;
     CycleSources sources_;
     BlockTexts texts_;
+    int heldRefreshes_ = 0;   // refreshes in a row whose status file was held
 };
 
 }  // namespace vesparo

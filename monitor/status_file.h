@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "monitor/display_list.h"
 
@@ -26,6 +27,34 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces);
 // to the new length last. A reader meanwhile may then find the new content's beginning followed
 // by the rest of the old (a mix of the two, of the old length or longer), never an empty file;
 // a rewrite that fails part way (step "rewrite", a full disk say) can leave such a mix.
+// On Windows a file that another program holds open so that it cannot be replaced just now is
+// such a failure too; ReplaceStatusFile tells that case apart.
 [[nodiscard]] std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces);
+
+// What one replacement of the file came to.
+enum class StatusFileEnd {
+    Replaced,   // the new content is in place
+    Held,       // another program holds the old file so that it cannot be replaced now: the old
+                // file stays whole, and a later call replaces it once that program lets go
+    Failed,     // any other failure: the old file stays as it was
+};
+
+struct StatusFileResult {
+    StatusFileEnd end = StatusFileEnd::Replaced;
+    std::string reason;   // as WriteStatusFile gives it; empty when Replaced
+
+    StatusFileResult() = default;
+    StatusFileResult(StatusFileEnd e, std::string why) : end(e), reason(std::move(why)) {}
+    // WriteStatusFile's result: replaced, or failed for the reason given.
+    StatusFileResult(std::optional<std::string> failure)   // NOLINT: converts on purpose
+        : end(failure ? StatusFileEnd::Failed : StatusFileEnd::Replaced), reason(failure ? std::move(*failure) : "")
+    {
+    }
+};
+
+// WriteStatusFile with a file held by another program told apart from a failure. Only Windows
+// lets a program hold a file so (by opening it without sharing it for deletion, or, under Wine,
+// by having it open at all); on Linux a replacement is never held.
+[[nodiscard]] StatusFileResult ReplaceStatusFile(const DisplayList& list, std::size_t interfaces);
 
 }  // namespace vesparo

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::uint64_t GiB = 1ull << 30;
 
-// Runs the baseline rule over one cycle's rows (index → received bytes) and returns the In
-// and Out texts as the list would show them.
+// Runs the baseline rule over one cycle's rows (index → received bytes), ends the cycle as the
+// refresh cycle does, and returns the In and Out texts as the list would show them.
 class BaselineTest : public ::testing::Test {
 protected:
     struct Texts {
@@ -31,6 +31,7 @@ protected:
             ApplyBaseline(state, index, count, texts.in, texts.out, separators);
             shown[index] = texts;
         }
+        EndBaselineCycle(state);
         return shown;
     }
 
@@ -67,8 +68,8 @@ TEST_F(BaselineTest, ResetModeShowsZerosOutTextFixedWhateverTheLocale)
             EXPECT_EQ(texts.in, Bytes(0));
             EXPECT_EQ(texts.out, "0,00 B");
         }
-        EXPECT_EQ(state.InBaseline.at(1), 100u);
-        EXPECT_EQ(state.InBaseline.at(2), 7 * GiB);
+        EXPECT_EQ(state.InBaseline.at(1).received, 100u);
+        EXPECT_EQ(state.InBaseline.at(2).received, 7 * GiB);
     }
 }
 
@@ -94,7 +95,7 @@ TEST_F(BaselineTest, TwoClicksBetweenCyclesMoveNothing)
     ToggleResetMode(state);
     ToggleResetMode(state);
     EXPECT_FALSE(state.ResetMode);
-    EXPECT_EQ(state.InBaseline.at(1), 500u);
+    EXPECT_EQ(state.InBaseline.at(1).received, 500u);
     EXPECT_EQ(Cycle({{1, 800}}).at(1).in, "300.00 B");
 }
 
@@ -104,18 +105,33 @@ TEST_F(BaselineTest, CounterThatStartsAgainDropsItsBaseline)
     Cycle({{1, 10'000}});
     ToggleResetMode(state);
     EXPECT_EQ(Cycle({{1, 300}}).at(1).in, "300.00 B");
-    EXPECT_EQ(state.InBaseline.at(1), 0u);
+    EXPECT_EQ(state.InBaseline.at(1).received, 0u);
     EXPECT_EQ(Cycle({{1, 400}}).at(1).in, "400.00 B");
 }
 
-TEST_F(BaselineTest, EmptyTableInResetModeAndVanishedInterfacesKeepBaselines)
+TEST_F(BaselineTest, AnEmptyTableKeepsEveryBaselineAndAnUnlistedInterfaceLosesItsOwn)
 {
     ToggleResetMode(state);
     Cycle({{1, 700}, {2, 900}});
-    Cycle({});
-    Cycle({{2, 950}});                 // interface 1 is gone for a while
+    Cycle({});                         // a table that could not be read
+    EXPECT_EQ(state.InBaseline.size(), 2u);
+    Cycle({{2, 950}});                 // interface 1 is gone
     ToggleResetMode(state);
     const auto shown = Cycle({{1, 720}, {2, 1000}});
-    EXPECT_EQ(shown.at(1).in, "20.00 B");
+    EXPECT_EQ(shown.at(1).in, "720.00 B");   // back under the same index: a new interface
     EXPECT_EQ(shown.at(2).in, "50.00 B");
+    Cycle({{1, 730}});                 // and out of Reset mode too
+    EXPECT_EQ(Cycle({{2, 1100}}).at(2).in, "1.07 KB");
+}
+
+TEST_F(BaselineTest, LinksThatComeAndGoLeaveNoBaselines)
+{
+    ToggleResetMode(state);
+    for (std::uint32_t index = 10; index < 2010; ++index)
+        Cycle({{1, 100}, {index, index}, {index + 1, 5}});
+    EXPECT_EQ(state.InBaseline.size(), 3u);
+    ToggleResetMode(state);
+    Cycle({{1, 300}});
+    ASSERT_EQ(state.InBaseline.size(), 1u);
+    EXPECT_EQ(state.InBaseline.at(1).received, 100u);
 }

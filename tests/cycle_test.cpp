@@ -186,3 +186,59 @@ TEST_F(Cycle, EachWayOutSaysWhatHappenedAndOnlyRefreshedStartsTheTimer)
         timer.running = true;
     }
 }
+
+TEST_F(Cycle, ResetModeDropsTheBaselineOfALinkTheTableNoLongerLists)
+{
+    ToggleResetMode(baseline);
+    table.rows = {Row(1, "lo", 100, 0), Row(5, "gone", 500, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    table.rows = {Row(1, "lo", 120, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    EXPECT_EQ(baseline.InBaseline.size(), 1u);
+    ToggleResetMode(baseline);
+    table.rows = {Row(1, "lo", 150, 0), Row(5, "new", 600, 0)};
+    ASSERT_EQ(Run().end, CycleEnd::Refreshed);
+    EXPECT_EQ(list.lines().at(2), "In (Byte): 30.00 B");
+    EXPECT_EQ(list.lines().at(7), "In (Byte): 600.00 B");
+}
+
+TEST_F(Cycle, AHeldStatusFileIsToldOnceAfterAHundredRefreshesInARowAndRefreshingGoesOn)
+{
+    table.rows = {Row(1, "eth0", 1, 1)};
+    StatusFileEnd next = StatusFileEnd::Held;
+    CycleSources sources;
+    sources.table = std::make_unique<StandInTable>(table);
+    sources.queryAddresses = [] { return std::vector<std::string>{}; };
+    sources.writeStatus = [&next](const DisplayList&, std::size_t) {
+        return StatusFileResult{next, next == StatusFileEnd::Replaced ? "" : "held or failed"};
+    };
+    RefreshCycle cycle(list, timer, baseline, std::move(sources));
+    // The outcomes of `count` cycles in a row; the timer runs after each one that is not a failure.
+    const auto run = [&](int count) {
+        std::vector<CycleEnd> ends;
+        for (int i = 0; i < count; ++i) {
+            const CycleOutcome outcome = cycle.Run();
+            ends.push_back(outcome.end);
+            EXPECT_EQ(timer.running, outcome.end != CycleEnd::StatusFileFailed);
+            if (outcome.end == CycleEnd::StatusFileHeld) {
+                EXPECT_EQ(outcome.message, "held or failed");
+            }
+        }
+        return ends;
+    };
+    const auto told = [](const std::vector<CycleEnd>& ends) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            if (ends[i] != CycleEnd::Refreshed)
+                at.push_back(i + 1);
+        return at;
+    };
+
+    EXPECT_EQ(told(run(250)), std::vector<std::size_t>{kHeldRefreshesBeforeTelling});
+    next = StatusFileEnd::Replaced;   // let go: the count starts again
+    EXPECT_TRUE(told(run(1)).empty());
+    next = StatusFileEnd::Held;
+    EXPECT_EQ(told(run(kHeldRefreshesBeforeTelling)), std::vector<std::size_t>{kHeldRefreshesBeforeTelling});
+    next = StatusFileEnd::Failed;
+    EXPECT_EQ(run(1), std::vector<CycleEnd>{CycleEnd::StatusFileFailed});
+}

@@ -198,8 +198,8 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
     ASSERT_EQ(rows.size(), 5u + 5u + 2u) << ::testing::PrintToString(rows);   // lo, e0, two addresses
     EXPECT_EQ(rows[0], "Description: lo");
     EXPECT_EQ(rows[4], kSeparatorRow);
-    EXPECT_EQ(rows[5].rfind("Description: e0 (x)\u240A\u240D-----", 0), 0u) << rows[5];
-    EXPECT_NE(rows[5].find("IP = 10.6.6.6, \u2409\u241B[2J\u2421\u241BE(y)"), std::string::npos) << rows[5];
+    EXPECT_EQ(rows[5].rfind("Description: e0 (x)^J^M-----", 0), 0u) << rows[5];
+    EXPECT_NE(rows[5].find("IP = 10.6.6.6, ^I^[[2J^?<U+0085>(y)"), std::string::npos) << rows[5];
     EXPECT_EQ(rows[6].rfind("MAC-adress: ", 0), 0u);
     EXPECT_NE(rows[6], "MAC-adress: 00-11-22-33-44-55");
     EXPECT_EQ(rows[7], "In (Byte): 0.00 B");
@@ -411,4 +411,61 @@ TEST_F(OnScreen, QtOptionsOnTheCommandLineChangeNothing)
         EXPECT_EQ(seen.title, plain.title);
         EXPECT_TRUE(seen.pixels == plain.pixels) << "the window looks different";
     }
+}
+
+TEST_F(ReadOnScreen, AScreenReaderMeetsAFrameNamedVesparoAndItsNamedListWithTheFocus)
+{
+    Program program;
+    program.Start(OnDisplay(bus->Environment()));
+    const std::string window = WindowOf(program.pid());
+    ASSERT_FALSE(window.empty()) << program.Stderr();
+    // No window manager here: the test gives the window the keyboard as one would.
+    int status = 0;
+    X("timeout 10 xdotool windowfocus --sync " + window, &status);
+    ASSERT_EQ(status, 0);
+
+    std::string whyNot;
+    const auto seen = bus->Window(program.pid(), whyNot);
+    ASSERT_TRUE(seen.has_value()) << whyNot;
+    using Named = std::pair<std::string, std::string>;
+    EXPECT_EQ(seen->windows, std::vector<Named>{Named("frame", "Vesparo")});
+    EXPECT_EQ(seen->listName, "Vesparo");
+    EXPECT_EQ(seen->listDescription.rfind("Network interfaces: ", 0), 0u) << seen->listDescription;
+    EXPECT_TRUE(seen->listFocused);
+    EXPECT_EQ(program.OwnStderr(), "");
+}
+
+// The list's focus mark is drawn from the start: the list looks at once as it does when the
+// keyboard brings the focus back to it, and not as it does without the focus.
+TEST_F(OnScreen, ListShowsItsFocusMarkFromTheStart)
+{
+    Program program;
+    program.Start(OnDisplay());
+    // Only lo, with nothing sent: rows that do not change between the pictures.
+    const std::string zero = "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n";
+    ASSERT_TRUE(program.WaitForStatus(Is(zero))) << program.ReadStatus().value_or("(none)") << program.Stderr();
+    const std::string window = WindowOf(program.pid());
+    ASSERT_FALSE(window.empty());
+    int status = 0;
+    X("timeout 10 xdotool windowfocus --sync " + window, &status);
+    ASSERT_EQ(status, 0);
+    // The list's area (7, 37, 306 x 195 in the window), as RGB bytes.
+    auto list = [&] {
+        std::this_thread::sleep_for(300ms);   // repainted, three more cycles
+        return X("xwd -silent -id " + window + " | convert xwd:- -crop 306x195+7+37 rgb:-");
+    };
+    auto type = [&](const std::string& keys) {
+        int typed = 0;
+        X("xdotool key --delay 20 " + keys, &typed);
+        ASSERT_EQ(typed, 0) << keys;
+    };
+
+    const std::string atStart = list();
+    ASSERT_EQ(atStart.size(), 306u * 195u * 3u);
+    type("Tab");
+    const std::string unfocused = list();
+    type("shift+Tab");
+    const std::string focusedAgain = list();
+    EXPECT_FALSE(unfocused == atStart) << "no focus mark at the start";
+    EXPECT_TRUE(focusedAgain == atStart) << "the list looks different once the keyboard brought the focus back";
 }

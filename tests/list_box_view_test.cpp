@@ -11,10 +11,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStringListModel>
+#include <algorithm>
 #include <functional>
 
 #include "app/list_box_delegate.h"
+#include "app/list_box_model.h"
 #include "app/list_box_view.h"
 
 namespace {
@@ -134,6 +137,55 @@ TEST(ListBoxDelegate, SizeHintIsTheTextWidthOnRowsOfOneHeight)
     }
 }
 
+TEST(ListBoxDelegate, DrawsSymbolsOnAShadedGroundAndTheTextAroundThemAsItIs)
+{
+    // "^A" standing for U+0001 is drawn unlike the same two characters in a name.
+    const QString text = QStringLiteral("x^Ay");
+    for (const bool selected : {false, true}) {
+        QStandardItemModel symbols(1, 1);
+        symbols.setData(symbols.index(0, 0), text);
+        symbols.setData(symbols.index(0, 0), QVariant::fromValue(QList<int>{1, 2}), kSymbolRunsRole);
+        QStringListModel plain({text});
+        ListBoxDelegate delegate;
+        const auto with = [&](const QModelIndex& index) {
+            return [&, index](QPainter& painter, const QStyleOptionViewItem& option) {
+                delegate.paint(&painter, option, index);
+            };
+        };
+        const QImage shaded = Draw(with(symbols.index(0, 0)), WindowFont(), selected);
+        const QImage asText = Draw(with(plain.index(0)), WindowFont(), selected);
+        const QFontMetrics metrics(WindowFont());
+        const int symbolLeft = ListBoxDelegate::kTextMargin + metrics.horizontalAdvance(QStringLiteral("x"));
+        const int symbolRight = ListBoxDelegate::kTextMargin + metrics.horizontalAdvance(QStringLiteral("x^A"));
+        // The ground is under the symbol (its top line holds no glyph); the text before it is
+        // drawn as it would be without it, and the text after it follows.
+        const QRgb groundColour = shaded.pixel((symbolLeft + symbolRight) / 2, 1);
+        EXPECT_NE(groundColour, asText.pixel((symbolLeft + symbolRight) / 2, 1)) << selected;
+        EXPECT_EQ(shaded.copy(0, 0, symbolLeft - 1, shaded.height()), asText.copy(0, 0, symbolLeft - 1, asText.height()));
+        const QRgb background = shaded.pixel(shaded.width() - 1, 0);
+        int inkAfter = 0;
+        for (int x = symbolRight + 1; x < symbolRight + 12; ++x) {
+            for (int y = 0; y < shaded.height(); ++y)
+                inkAfter += shaded.pixel(x, y) != background ? 1 : 0;
+        }
+        EXPECT_GT(inkAfter, 0) << "the text after the symbol is missing";
+        EXPECT_EQ(shaded.pixel(symbolRight + 20, 1), background) << "ground beyond the symbol";
+    }
+}
+
+TEST(ListBoxModelRows, SaysWhereTheSymbolsAre)
+{
+    ListBoxModel model(nullptr, "UTF-8");
+    model.BeginUpdate();
+    model.Add("a\x01" "b\xE2\x80\xAE" "c^Ad\x1E");
+    model.Add("plain");
+    model.Add("");
+    model.EndUpdate();
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("a^Ab<U+202E>c^Ad^^"));
+    EXPECT_EQ(model.index(0).data(kSymbolRunsRole).value<QList<int>>(), (QList<int>{1, 2, 4, 8, 16, 2}));
+    EXPECT_TRUE(model.index(1).data(kSymbolRunsRole).value<QList<int>>().isEmpty());
+}
+
 // The same rows in a ListBoxView and in a plain QListView, changed alike step by step.
 class ListBoxViewTest : public ::testing::Test {
 protected:
@@ -225,4 +277,59 @@ TEST_F(ListBoxViewTest, ALastRowOfNewWidthLaysTheListOutAgain)
     Repainted();
     model.removeRows(0, 10);
     Repainted();
+}
+
+TEST_F(ListBoxViewTest, ARowWiderThanTheListScrollsIntoViewWhereverItIs)
+{
+    // A plain view sizes every row as its last; this one as its widest, so that a long row in
+    // the middle can be scrolled to its end.
+    const QString wide = QString(116, QLatin1Char('W')) + QStringLiteral("|END");
+    model.setData(model.index(5), wide);
+    ASSERT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() > 0; }));
+    const int widest = ours.fontMetrics().horizontalAdvance(wide) + 2 * ListBoxDelegate::kTextMargin;
+    EXPECT_EQ(ours.WidestRow(), widest);
+    EXPECT_EQ(ours.horizontalScrollBar()->maximum(), widest - ours.viewport()->width());
+    EXPECT_EQ(plain.horizontalScrollBar()->maximum(), 0);
+
+    // Scrolled to the end, the row's last characters are drawn inside the list.
+    ours.horizontalScrollBar()->setValue(ours.horizontalScrollBar()->maximum());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage shown = ours.viewport()->grab().toImage();
+    const QRect row = RowRect(5);
+    const QRgb background = shown.pixel(shown.width() - 1, RowRect(4).center().y());
+    int inked = 0;
+    for (int x = row.right() - 30; x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked += shown.pixel(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(inked, 0) << "the end of the wide row is not in sight";
+    ours.horizontalScrollBar()->setValue(0);
+    Settle();
+
+    // Rows that change beside it, narrower than the list, still repaint only themselves.
+    model.setData(model.index(3), QStringLiteral("In (Byte): 2,00 KB"));
+    EXPECT_TRUE(WaitUntil([&] { return regions.paints > 0; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(regions.painted, QRegion(RowRect(3)));
+    Settle();
+
+    // Once it is narrow again, so is the list, and the scroll bar goes.
+    model.setData(model.index(5), QStringLiteral("short"));
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(ours.horizontalScrollBar()->maximum(), 0);
+    // Rows removed and added keep the widest right.
+    model.insertRows(10, 1);
+    model.setData(model.index(10), wide);
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() > 0; }));
+    model.removeRows(9, 2);
+    EXPECT_TRUE(WaitUntil([&] { return ours.horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(ours.WidestRow(), [&] {
+        int widestLeft = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            widestLeft = std::max(widestLeft, ours.fontMetrics().horizontalAdvance(model.index(r).data().toString()) +
+                                                  2 * ListBoxDelegate::kTextMargin);
+        return widestLeft;
+    }());
 }

@@ -349,13 +349,42 @@ TEST_F(WindowTest, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
         }
     }
     const QString first = Row(form, 0);
-    EXPECT_TRUE(first.startsWith(QString::fromUtf8("Description: eth0 (x)\u240A\u240D-----"))) << first.toStdString();
-    EXPECT_TRUE(first.endsWith(QString::fromUtf8("IP = 10.6.6.6, \u240D\u240A\u2409(y)"))) << first.toStdString();
+    EXPECT_TRUE(first.startsWith(QString::fromUtf8("Description: eth0 (x)^J^M-----"))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QString::fromUtf8("IP = 10.6.6.6, ^M^J^I(y)"))) << first.toStdString();
     EXPECT_EQ(Row(form, 1), "MAC-adress: 00-01-02-03-04-05");
     EXPECT_EQ(Row(form, 5), "Description: if2");
     EXPECT_EQ(Row(form, 10), "IP = 192.0.2.5, ");
     // The status file holds In and Out lines only, so the alias never reaches it.
     EXPECT_EQ(statusContent, "In (Byte): 1.50 KB\r\nOut (Byte): 1.00 KB\r\nIn (Byte): 3.00 KB\r\nOut (Byte): 1.00 KB\r\n");
+}
+
+TEST_F(WindowTest, ALongDescriptionScrollsIntoViewHorizontally)
+{
+    // Descriptions as long as Windows gives its filter drivers are scrolled to, not cut.
+    auto rows = Rows(3);
+    const std::string description = std::string(116, 'W') + "|END";
+    rows[1] = MakeRow(2, description, {0, 1, 2, 3, 4, 5}, 1536, 1024);
+    FakeTable::Instance().Set(rows);
+    TForm1 form(Sources());
+    form.show();
+    int seen = 0;
+    ASSERT_TRUE(NextCycle(seen));
+    ASSERT_EQ(Row(form, 5).toStdString(), "Description: " + description);
+    QScrollBar& bar = *form.ListBox1->horizontalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar.maximum() > 0; }));
+    EXPECT_TRUE(bar.isVisible());
+    const int width = form.ListBox1->fontMetrics().horizontalAdvance(Row(form, 5));
+    EXPECT_GE(bar.maximum() + form.ListBox1->viewport()->width(), width);
+    bar.setValue(bar.maximum());
+    Pump(50);
+    const QRect row = form.ListBox1->visualRect(form.ListBox1->model()->index(5, 0));
+    EXPECT_GE(row.right(), form.ListBox1->viewport()->rect().right()) << "the row ends before the list's edge";
+    EXPECT_LE(row.left() + width, form.ListBox1->viewport()->rect().right() + 1) << "its end is out of sight";
+
+    // Without it the list needs no scroll bar.
+    FakeTable::Instance().Set(Rows(3));
+    ASSERT_TRUE(NextCycle(seen));
+    EXPECT_TRUE(WaitUntil([&] { return bar.maximum() == 0; }));
 }
 
 TEST_F(WindowTest, TerminationSignalsCloseTheWindowOnceTheCycleHasFinished)
@@ -476,15 +505,26 @@ TEST(ListBoxModelRows, TextIsDecodedWithTheLocalesSetAndControlsAreDrawn)
         std::string bytes;
         const char* shown;   // UTF-8
     } cases[] = {
-        {"UTF-8", "a\tb\x7F", "a\u2409b\u2421"},
-        {"UTF-8", "x)\n\rDescription: y", "x)\u240A\u240DDescription: y"},
+        {"UTF-8", "a\tb\x7F", "a^Ib^?"},
+        {"UTF-8", std::string("\0\x1B\x1F", 3), "^@^[^_"},
+        {"UTF-8", "x)\n\rDescription: y", "x)^J^MDescription: y"},
         {"UTF-8", "caf\xC3\xA9", "caf\u00E9"},
-        {"UTF-8", "\xC2\x85 \xC2\x9B", "\u241BE \u241B["},            // C1 controls: NEL, CSI
-        {"UTF-8", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\u2424b\u2424"},  // line, paragraph separator
+        {"UTF-8", "\xC2\x85 \xC2\x9B", "<U+0085> <U+009B>"},                 // C1 controls: NEL, CSI
+        {"UTF-8", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a<U+2028>b<U+2029>"},  // line, paragraph separator
+        // Bidirectional controls and invisible format characters, each in its place: the row
+        // keeps its order, whatever the controls would have done to it.
+        {"UTF-8", "a\xE2\x80\xAE" "cba\xE2\x80\xAC" "d", "a<U+202E>cba<U+202C>d"},
+        {"UTF-8", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+         "<U+202A><U+202B><U+202D><U+2066><U+2067><U+2068><U+2069>"},
+        {"UTF-8", "l\xE2\x80\x8Er\xE2\x80\x8F\xD8\x9C", "l<U+200E>r<U+200F><U+061C>"},
+        {"UTF-8", "e\xE2\x80\x8B" "t\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xE2\x81\xA4\xEF\xBB\xBF\xE1\xA0\x8E\xC2\xAD" "h",
+         "e<U+200B>t<U+200C><U+200D><U+2060><U+2064><U+FEFF><U+180E><U+00AD>h"},
+        {"UTF-8", "tag\xF3\xA0\x81\x81", "tag<U+E0041>"},                  // beyond the BMP
+        {"UTF-8", "\xD7\x90\xD7\x91 \xF0\x9F\x98\x80", "\u05D0\u05D1 \U0001F600"},  // as they are
         {"UTF-8", "\xFF", "\uFFFD"},
         {"ANSI_X3.4-1968", "caf\xC3\xA9", "caf\u00E9"},                 // the C locale: as UTF-8
         {"ISO-8859-1", "1\xA0" "000,00 B", "1\u00A0" "000,00 B"},
-        {"ISO-8859-1", "caf\xE9 \x85\n\r\x1B", "caf\u00E9 \u241BE\u240A\u240D\u241B"},
+        {"ISO-8859-1", "caf\xE9 \x85\n\r\x1B", "caf\u00E9 <U+0085>^J^M^["},
         {"ISO-8859-15", "\xA4", "\u20AC"},
         {"EUC-JP", "\xA4\xA2", "\u3042"},
         {"EUC-JP", "a\xA4", "a\uFFFD"},                                  // cut off in a character
@@ -504,4 +544,20 @@ int main(int argc, char** argv)
     KeepLocaleCharacterSet();
     VesparoApplication app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Qt's own Wayland title bar has a maximize button whatever the flags say; the window stays its size.
+TEST_F(WindowTest, AskedToMaximizeTheWindowKeepsItsFixedSize)
+{
+    FakeTable::Instance().Set(Rows(1));
+    TForm1 form(Sources());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const Qt::WindowState larger : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        form.windowHandle()->setWindowStates(larger);   // as the title bar's button does
+        EXPECT_TRUE(WaitUntil([&] { return form.windowState() == Qt::WindowNoState; })) << form.windowState();
+        Pump(50);
+        EXPECT_EQ(form.windowState(), Qt::WindowNoState);
+        EXPECT_EQ(form.size(), QSize(333, 334));
+    }
 }

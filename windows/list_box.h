@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "monitor/display_list.h"
@@ -23,27 +24,49 @@ public:
     void Add(std::string_view line) override;
     const std::string& Get(std::size_t index) const override;
     std::size_t Count() const override;
-    // Redrawing stays off from the first BeginUpdate to the last EndUpdate, which hands the
-    // control what changed and repaints it once.
+    // From the first BeginUpdate to the last EndUpdate the control is left alone; the last one
+    // hands it what changed and has only the changed rows repainted, none of them erased first.
+    // A refresh that changed nothing sends the control no change and so no paint at all.
     void BeginUpdate() override;
     void EndUpdate() override;
 
     // The address line, the last line of a finished list, as rows: split at each LF CR pair; a
     // trailing empty piece is dropped unless it is the only one.
     static void AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows);
-    // Any other line as one row: UTF-8 to UTF-16, control characters and line or paragraph
-    // separators as visible symbols (U+2400 onwards), so that text from the system can neither
-    // hide nor break a row.
+    // Any other line as one row: UTF-8 to UTF-16, every control character, line or paragraph
+    // separator and invisible format character as a visible symbol (see AppendRowText), so that
+    // text from the system can neither hide, break nor reorder a row.
     static std::wstring RowText(std::string_view line);
+    // Where the row text of `line` holds symbols: a start and a length, in UTF-16 units, each.
+    using SymbolRuns = std::vector<std::pair<std::size_t, std::size_t>>;
+    static std::wstring RowText(std::string_view line, SymbolRuns& runs);
+
+    // For a control made LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, whose owner hands on WM_DRAWITEM:
+    // draws a row as a plain list box would, and its symbols on a faint ground of the text's
+    // colour, so that they cannot be taken for the same characters in a name.
+    void DrawItem(const DRAWITEMSTRUCT& item) const;
+
+    // The horizontal extent last handed to the control: the widest row's text and its margins.
+    int HorizontalExtent() const { return extent_; }
 
 private:
     void Publish();
+    // Hands the control the rows from `replaced_` and those past `oldCount` (or their removal)
+    // and has what changed repainted.
+    void Show(std::size_t oldCount);
+    // Measures the rows that changed; true when the list's horizontal scrolling changes with them.
+    bool UpdateExtent(std::size_t oldCount);
+    void InvalidateReplacedRows() const;
 
     HWND control_;
     LineStore lines_;
     LineStore shown_;                  // the lines as last handed to the control
     std::vector<std::wstring> rows_;   // what the control holds
+    std::vector<SymbolRuns> symbols_;  // where each row's symbols are
     std::size_t addressRows_ = 0;      // the last rows_, the address line's
+    std::vector<std::size_t> replaced_;  // rows whose text the last Publish changed, ascending
+    std::vector<int> widths_;          // each row's text width in pixels
+    int extent_ = 0;
     int openBatches_ = 0;
 };
 

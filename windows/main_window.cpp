@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "windows/resource.h"
+#include "windows/work_area.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {
@@ -94,8 +95,12 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, CycleSources sources)
     form->dpi_ = ScreenDpi();
     RECT frame{0, 0, form->Scaled(kClientWidth), form->Scaled(kClientHeight)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, kLeft, kTop, frame.right - frame.left,
-                    frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
+    // The stored position, unless the window, grown with the screen's dots per inch, would run
+    // off the work area there.
+    RECT placed{kLeft, kTop, kLeft + frame.right - frame.left, kTop + frame.bottom - frame.top};
+    placed = FitOnWorkArea(placed, WorkAreaNear(placed));
+    CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, placed.left, placed.top, placed.right - placed.left,
+                    placed.bottom - placed.top, nullptr, nullptr, instance, form.get());
     if (form->Handle == nullptr || !form->CreateControls(std::move(sources)))
         return nullptr;
     // The window's own icon, which the title bar and the task bar show.
@@ -197,6 +202,20 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         SetFocus(focus_);
         return 0;
+    // ListBox1 draws its own rows (its symbols on a ground of their own), as a plain list box
+    // draws them otherwise; it asks for its rows' height while it is being made.
+    case WM_MEASUREITEM:
+        if (wParam == kListBox1Id) {
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(Scaled(kItemHeight));
+            return TRUE;
+        }
+        return DefWindowProcW(Handle, message, wParam, lParam);
+    case WM_DRAWITEM:
+        if (wParam == kListBox1Id && list_ != nullptr) {
+            list_->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return DefWindowProcW(Handle, message, wParam, lParam);
     case WM_DESTROY:
         Stop();
         PostQuitMessage(0);
@@ -217,7 +236,9 @@ bool TForm1::CreateControls(CycleSources sources)
     };
     // Created in tab order: the list first, then the button.
     ListBox1 = CreateControl(Handle, L"LISTBOX", L"",
-                             WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE,
+                             WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                                 LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+                             WS_EX_CLIENTEDGE,
                              kListBox1Id, bounds(7, 37, 306, 195), font_);
     Button6 = CreateControl(Handle, L"BUTTON", L"Reset", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, kButton6Id,
                             bounds(7, 11, 306, 20), font_);
@@ -255,6 +276,16 @@ void TForm1::Timer1Timer()
         Report(outcome.message);
         ShowError(outcome.message);
         break;
+    case CycleEnd::StatusFileHeld:
+        Report(outcome.message);
+        // Refreshing goes on, inside the box's own message loop too: a second hold while the
+        // box is still up gets none of its own.
+        if (!heldBoxOpen_) {
+            heldBoxOpen_ = true;
+            ShowError(outcome.message);
+            heldBoxOpen_ = false;
+        }
+        break;
     }
 }
 
@@ -262,7 +293,7 @@ void TForm1::Button6Click() { ToggleResetMode(baseline_); }
 
 void TForm1::ShowError(const std::string& message)
 {
-    // The failed cycle has stopped the timer for good, so no second box can follow this one.
+    // A failed cycle has stopped the timer for good, so no second failure's box can follow.
     MessageBoxW(Handle, Utf16FromUtf8(message).c_str(), kCaption, MB_OK | MB_ICONERROR);
 }
 

@@ -58,6 +58,7 @@ private:
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;        // the control to give the focus back to on activation
     bool timerEnabled_ = false;
+    bool heldBoxOpen_ = false;    // the box telling of a status file held by another program
     std::unique_ptr<ListBox> list_;
     BaselineState baseline_;
     std::unique_ptr<RefreshCycle> cycle_;

@@ -1,7 +1,14 @@
 // Replacing Status.lx on Windows: a new file in the working directory moved over the old one,
 // in the ANSI code page that other Windows programs read 8-bit text in.
+//
+// Windows refuses the move while another program has the old file open without sharing it for
+// deletion (.NET's File.ReadAllText and the C runtime's fopen open files so), and Wine while
+// any program has it open at all. Such a reader lets go a moment later, so the old file is kept
+// whole and the next refresh tries again; the file is never rewritten in place, where a reader
+// would find it empty or partly written.
 
 #include "monitor/status_file.h"
+#include "monitor/status_file_failure.h"
 
 #include <windows.h>
 
@@ -14,16 +21,32 @@ namespace vesparo {
 
 namespace {
 
-// A reader that holds Status.lx open without sharing it for deletion (the C runtime's fopen
-// opens files so) makes the move fail with one of these until it lets go. A few tries 10 ms
-// apart wait out a quick read; past them the file is rewritten in place, as such a reader
-// allows, rather than the window waiting on it in every refresh or refreshing stopping for it.
-constexpr int kMoveTries = 5;
-constexpr DWORD kMoveRetryMilliseconds = 10;
+// Moves tried one straight after the other: a reader that opens and closes the file in a loop
+// leaves it free for moments that a single try mostly misses. Nothing sleeps in between, since
+// the window would wait on it; under Wine a refused move costs 0.1 to 0.7 ms, so six of them
+// add a few ms to a refresh at most.
+constexpr int kMoveTries = 6;
 
-std::string Failure(const char* step, DWORD error)
+std::string WorkingFolder()
 {
-    return std::string("Cannot write \"") + kStatusFileName + "\": " + step + ": " + SystemErrorText(error);
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0)
+            return "?";
+        if (length < folder.size()) {
+            folder.resize(length);
+            return Utf8FromUtf16(folder);
+        }
+        folder.resize(length);
+    }
+}
+
+std::string Reason(const char* step, const std::string& why) { return StatusFileFailure(step, why, WorkingFolder()); }
+
+StatusFileResult Failed(const char* step, DWORD error)
+{
+    return {StatusFileEnd::Failed, Reason(step, SystemErrorText(error))};
 }
 
 // Creates a new file beside the status file, under a name nobody else holds.
@@ -61,68 +84,86 @@ bool WriteAll(HANDLE file, const std::string& content)
     return true;
 }
 
-bool HeldOpen(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
-
-// On failure GetLastError says why.
-bool MoveOver(const std::wstring& temporary, const std::wstring& target)
+// A folder at the name, or a file the user made read-only, stays in the way until the user
+// mends it. Wine would move a new file over a read-only one, so this is asked before moving.
+std::optional<StatusFileResult> LastingObstacle(const std::wstring& target)
 {
-    for (int attempt = 1;; ++attempt) {
-        if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        if (!HeldOpen(::GetLastError()) || attempt == kMoveTries)
-            return false;
-        ::Sleep(kMoveRetryMilliseconds);
-    }
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    const std::string denied = SystemErrorText(ERROR_ACCESS_DENIED);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return StatusFileResult{StatusFileEnd::Failed, Reason("replace", denied + ": a folder has that name")};
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return StatusFileResult{StatusFileEnd::Failed, Reason("replace", denied + ": the file is read-only")};
+    return std::nullopt;
 }
 
-// Status.lx emptied and written again under its readers, who may then find it partly written.
-bool RewriteInPlace(const std::wstring& target, const std::string& content)
+// Whether another program has the file open to read or write it. The question is asked by
+// opening it without sharing reading, which fails at once with a sharing violation when
+// someone has it open so; when it succeeds, nobody did, and it is closed straight away.
+bool OpenElsewhere(const std::wstring& target)
 {
-    const HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool written = WriteAll(file, content);
-    return ::CloseHandle(file) && written;
+    const HANDLE probe = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(probe);
+    return false;
+}
+
+bool HeldOpen(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+StatusFileResult MoveOver(const std::wstring& temporary, const std::wstring& target)
+{
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kMoveTries; ++attempt) {
+        if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return {};
+        error = ::GetLastError();
+        if (!HeldOpen(error))
+            return Failed("replace", error);
+    }
+    // Under Wine the move says "access denied" whatever holds the file; a reader seen holding it
+    // is the cause. A refusal with nobody seen holding it (a right to delete the file denied to
+    // this user, say) is kept as a hold too, rather than stopping for a reader that got away:
+    // it is told, with the move's own reason, once it has lasted.
+    const DWORD why = OpenElsewhere(target) ? ERROR_SHARING_VIOLATION : error;
+    return {StatusFileEnd::Held, Reason("replace", SystemErrorText(why))};
 }
 
 }  // namespace
 
-std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces)
+StatusFileResult ReplaceStatusFile(const DisplayList& list, std::size_t interfaces)
 {
+    const std::wstring target = Utf16FromUtf8(kStatusFileName);
+    if (auto obstacle = LastingObstacle(target))
+        return std::move(*obstacle);
+
     const std::string content = AnsiFromUtf8(StatusFileContent(list, interfaces));
     std::wstring temporary;
     const HANDLE file = CreateTemporary(temporary);
     if (file == INVALID_HANDLE_VALUE)
-        return Failure("create", ::GetLastError());
+        return Failed("create", ::GetLastError());
 
-    const char* failed = nullptr;
-    DWORD error = 0;
-    if (!WriteAll(file, content)) {
-        failed = "write";
-        error = ::GetLastError();
-    }
-    if (!::CloseHandle(file) && failed == nullptr) {
-        failed = "close";
-        error = ::GetLastError();
-    }
-    const std::wstring target = Utf16FromUtf8(kStatusFileName);
-    bool moved = false;
-    if (failed == nullptr) {
-        moved = MoveOver(temporary, target);
-        if (!moved) {
-            error = ::GetLastError();
-            // A folder in the way, or a reader that does not let the file be written either,
-            // fails here too.
-            if (!HeldOpen(error) || !RewriteInPlace(target, content))
-                failed = "replace";
-        }
-    }
-    if (!moved)
+    StatusFileResult result;
+    if (!WriteAll(file, content))
+        result = Failed("write", ::GetLastError());
+    if (!::CloseHandle(file) && result.end == StatusFileEnd::Replaced)
+        result = Failed("close", ::GetLastError());
+    if (result.end == StatusFileEnd::Replaced)
+        result = MoveOver(temporary, target);
+    if (result.end != StatusFileEnd::Replaced)
         ::DeleteFileW(temporary.c_str());
-    if (failed != nullptr)
-        return Failure(failed, error);
-    return std::nullopt;
+    return result;
+}
+
+std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces)
+{
+    StatusFileResult result = ReplaceStatusFile(list, interfaces);
+    if (result.end == StatusFileEnd::Replaced)
+        return std::nullopt;
+    return std::move(result.reason);
 }
 
 }  // namespace vesparo

@@ -51,6 +51,19 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         {"linesep", "<U002C>", "<U2028>", {",", "."}},
         {"parasep", "<U2029>", "<U002E>", {",", "."}},
         {"nogroup", "<U002C>", "", {",", "."}},
+        // Digits would read as part of the number: 1,010 as "10010.00 B", or "1,010100 B".
+        {"zero", "<U002E>", "<U0030>", {".", ","}},
+        {"one", "<U0031>", "<U002C>", {".", ","}},
+        {"arabicdigit", "<U0661>", "<U066C>", {".", "\u066C"}},
+        // The same separator twice: "1.010.00 B" could be read either way.
+        {"twopoints", "<U002E>", "<U002E>", {".", ","}},
+        {"twocommas", "<U002C>", "<U002C>", {",", "."}},
+        // Characters that reorder the number or hide in it.
+        {"rtloverride", "<U002C>", "<U202E>", {",", "."}},
+        {"rlmark", "<U200F>", "<U002E>", {",", "."}},
+        {"isolate", "<U002E>", "<U2066><U002C><U2069>", {".", ","}},
+        {"zerowidth", "<U002E>", "<U200B>", {".", ","}},
+        {"bom", "<UFEFF>", "<U0020>", {".", " "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,8 +80,11 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         std::string text;
         FormatByteCount(1023, separators, text);
         EXPECT_EQ(text.find_first_of("\r\n\t\x7f"), std::string::npos) << text;
-        for (const char* breaker : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+        for (const char* breaker : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\xE2\x80\x8F"})
             EXPECT_EQ(text.find(breaker), std::string::npos) << text;
+        EXPECT_NE(separators.decimal, separators.thousands);
+        FormatByteCount(1010, separators, text);
+        EXPECT_EQ(text, "1" + separators.thousands + "010" + separators.decimal + "00 B");
     }
     std::setlocale(LC_NUMERIC, "C");
     ::unsetenv("LOCPATH");

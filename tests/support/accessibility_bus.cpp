@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kReadScript = R"(
 import sys, time, pyatspi
 pid, what = int(sys.argv[1]), sys.argv[2]
-role = {"list": pyatspi.ROLE_LIST, "alert": pyatspi.ROLE_ALERT}[what]
+role = {"list": pyatspi.ROLE_LIST, "alert": pyatspi.ROLE_ALERT, "window": pyatspi.ROLE_LIST}[what]
 def find(accessible, role, depth=0):
     if accessible is None or depth > 12:
         return None
@@ -42,7 +42,16 @@ deadline = time.time() + 10
 while True:
     apps = [a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == pid]
     found = find(apps[0], role) if apps else None
-    if found is not None:
+    if found is not None and what == "window":
+        # Each top-level window as role and name, then the list's name, description and whether
+        # it has the keyboard focus, once the list has rows and the focus (or the time is up).
+        focused = found.getState().contains(pyatspi.STATE_FOCUSED)
+        if found.childCount > 0 and (focused or time.time() > deadline):
+            windows = [apps[0].getChildAtIndex(i) for i in range(apps[0].childCount)]
+            texts = [t for w in windows for t in (w.getRoleName(), w.name)]
+            texts += [found.name, found.description, "focused" if focused else "not focused"]
+            break
+    elif found is not None:
         texts = [found.getChildAtIndex(i).name for i in range(found.childCount)] if what == "list" else labels(found)
         if texts:
             break
@@ -155,6 +164,25 @@ std::map<std::string, std::string> AccessibilityBus::Environment() const
 std::optional<std::vector<std::string>> AccessibilityBus::ListRows(pid_t pid, std::string& whyNot) const
 {
     return Read(pid, "list", whyNot);
+}
+
+std::optional<AccessibilityBus::WindowSeen> AccessibilityBus::Window(pid_t pid, std::string& whyNot) const
+{
+    const auto texts = Read(pid, "window", whyNot);
+    if (!texts)
+        return std::nullopt;
+    if (texts->size() < 5 || texts->size() % 2 != 1) {
+        whyNot = "unexpected texts from the accessibility bus";
+        return std::nullopt;
+    }
+    WindowSeen seen;
+    const std::size_t windows = texts->size() - 3;
+    for (std::size_t i = 0; i < windows; i += 2)
+        seen.windows.emplace_back((*texts)[i], (*texts)[i + 1]);
+    seen.listName = (*texts)[windows];
+    seen.listDescription = (*texts)[windows + 1];
+    seen.listFocused = (*texts)[windows + 2] == "focused";
+    return seen;
 }
 
 std::optional<std::vector<std::string>> AccessibilityBus::ErrorBoxTexts(pid_t pid, std::string& whyNot) const

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -29,6 +30,14 @@ public:
 
     // The rows of the list in the window of process `pid`, or nullopt with `whyNot`.
     std::optional<std::vector<std::string>> ListRows(pid_t pid, std::string& whyNot) const;
+    // The program's windows as a screen reader meets them, once its list has rows.
+    struct WindowSeen {
+        std::vector<std::pair<std::string, std::string>> windows;   // role ("frame", say) and name of each
+        std::string listName;
+        std::string listDescription;
+        bool listFocused = false;
+    };
+    std::optional<WindowSeen> Window(pid_t pid, std::string& whyNot) const;
     // The texts of its error box, once one is open.
     std::optional<std::vector<std::string>> ErrorBoxTexts(pid_t pid, std::string& whyNot) const;
 

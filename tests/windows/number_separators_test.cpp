@@ -54,12 +54,44 @@ TEST_F(UserSeparators, ComeFromTheSettingsInUtf8WithStandInsForNoneAndForLineBre
         {L",", L".", ",", "."},
         {L".", L"", ".", ","},                            // no grouping: the comma,
         {L",", L"", ",", "."},                            // or the point beside a decimal comma
-        {L",", L"\u00A0", ",", "\xC2\xA0"},               // no-break space
-        {L",", L"\u202F", ",", "\xE2\x80\xAF"},           // narrow no-break space
-        {L"\u066B", L"\u066C", "\xD9\xAB", "\xD9\xAC"},   // Arabic separators
+        {L",", L"\u00A0", ",", "\xC2\xA0"},               // no-break space, in code page 1252
         {L",", L"\r\n", ",", "."},                        // would break Status.lx's lines
         {L"\n", L".", ",", "."},
         {L"x\x85", L"\x2028", ".", ","},
+        {L".", L"0", ".", ","},                           // digits would read as the number's
+        {L"1", L",", ".", ","},
+        {L"\u0661", L"\u066C", ".", ","},
+        {L".", L".", ".", ","},                           // the same separator twice
+        {L",", L",", ",", "."},
+        {L",", L"\u202E", ",", "."},                      // reordering and invisible characters
+        {L"\u200F,", L".", ",", "."},
+        {L".", L"\u2066,\u2069", ".", ","},
+        {L".", L"\u200B", ".", ","},
+    };
+    for (const auto& c : cases) {
+        Set(c.decimal, c.thousands);
+        const NumberSeparators separators = CurrentNumberSeparators();
+        EXPECT_EQ(separators.decimal, c.wantDecimal) << c.wantDecimal;
+        EXPECT_EQ(separators.thousands, c.wantThousands) << c.wantThousands;
+    }
+}
+
+TEST_F(UserSeparators, ThoseTheAnsiCodePageLacksAreNotUsed)
+{
+    // Status.lx is in the ANSI code page, where such a separator would become "?": the
+    // defaults stand in, for the file and the window alike.
+    ASSERT_EQ(::GetACP(), 1252u) << "the cases below are those of code page 1252";
+    const struct {
+        std::wstring decimal;
+        std::wstring thousands;
+        std::string wantDecimal;
+        std::string wantThousands;
+    } cases[] = {
+        {L",", L"\u202F", ",", "."},                       // narrow no-break space
+        {L"\u066B", L"\u066C", ".", ","},                 // Arabic separators
+        {L"\u066B", L".", ",", "."},
+        {L",", L"\u2019", ",", "\xE2\x80\x99"},           // a right quote: 0x92 in 1252
+        {L"\u00B7", L"'", "\xC2\xB7", "'"},                // middle dot: 0xB7
     };
     for (const auto& c : cases) {
         Set(c.decimal, c.thousands);

@@ -6,14 +6,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "monitor/status_file.h"
 #include "tests/support/line_list.h"
+#include "text/windows/utf16.h"
 
 using namespace vesparo;
 namespace fs = std::filesystem;
@@ -44,11 +43,10 @@ std::string Read(const fs::path& path)
     return content.str();
 }
 
-// Holds Status.lx open without letting it be deleted or replaced, as many readers do (the C
-// runtime's fopen among them); with `share` FILE_SHARE_READ alone, not even written.
+// Holds Status.lx open for reading, sharing it as `share` says.
 class Reader {
 public:
-    explicit Reader(DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+    explicit Reader(DWORD share)
         : file_(::CreateFileW(L"Status.lx", GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr))
     {
@@ -113,47 +111,76 @@ TEST_F(StatusFileWriter, WritesEachInAndOutLineWithCrLfAndReplacesTheOldFile)
     EXPECT_TRUE(Others().empty());
 }
 
-TEST_F(StatusFileWriter, WaitsOutAReaderThatLetsGoSoon)
+TEST_F(StatusFileWriter, AReaderHoldingTheFileKeepsItWholeUntilItLetsGo)
 {
-    ASSERT_EQ(WriteStatusFile(Blocks(1, "B"), 1), std::nullopt);
-    Reader reader;
-    ASSERT_TRUE(reader.open());
-    std::atomic<bool> done{false};
-    std::thread letGo([&] {
-        ::Sleep(15);
+    // Windows moves a new file over one whose every opener shares deletion; Wine over none.
+    const struct {
+        const char* reader;
+        DWORD share;
+    } readers[] = {
+        {"File.ReadAllText", FILE_SHARE_READ},
+        {"share mode 0", 0},
+        {"fopen", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"full sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    const std::string old = "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n";
+    const std::string next = "In (Byte): 0.00 KB\r\nOut (Byte): 0.50 KB\r\n";
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        ASSERT_EQ(ReplaceStatusFile(Blocks(1, "B"), 1).end, StatusFileEnd::Replaced);
+        Reader reader(r.share);
+        ASSERT_TRUE(reader.open());
+        bool replaced = false;
+        for (int refresh = 0; refresh < 3 && !replaced; ++refresh) {   // and so in every refresh while it holds on
+            const StatusFileResult held = ReplaceStatusFile(Blocks(1, "KB"), 1);
+            replaced = held.end == StatusFileEnd::Replaced && (r.share & FILE_SHARE_DELETE) != 0;
+            if (!replaced) {
+                ASSERT_EQ(held.end, StatusFileEnd::Held) << held.reason;
+                EXPECT_EQ(held.reason, "Cannot write \"Status.lx\": replace: " +
+                                           SystemErrorText(ERROR_SHARING_VIOLATION) + " (folder \"" +
+                                           folder_.string() + "\")");
+            }
+            EXPECT_TRUE(Others().empty());
+        }
         reader.Close();
-        done = true;
-    });
-    const auto failure = WriteStatusFile(Blocks(1, "KB"), 1);
-    letGo.join();
-    EXPECT_EQ(failure, std::nullopt) << *failure;
-    EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 KB\r\nOut (Byte): 0.50 KB\r\n");
-    EXPECT_TRUE(Others().empty());
-}
-
-TEST_F(StatusFileWriter, AReaderThatHoldsOnGetsTheFileRewrittenInPlace)
-{
-    ASSERT_EQ(WriteStatusFile(Blocks(1, "B"), 1), std::nullopt);
-    Reader reader;
-    ASSERT_TRUE(reader.open());
-    for (const char* unit : {"KB", "MB"}) {   // and so in every refresh while it holds on
-        EXPECT_EQ(WriteStatusFile(Blocks(1, unit), 1), std::nullopt);
-        EXPECT_EQ(Read("Status.lx"), std::string("In (Byte): 0.00 ") + unit + "\r\nOut (Byte): 0.50 " + unit + "\r\n");
+        // A reader that lets no one else read it is let go of before the file can be read.
+        EXPECT_EQ(Read("Status.lx"), replaced ? next : old);
+        EXPECT_EQ(ReplaceStatusFile(Blocks(1, "KB"), 1).end, StatusFileEnd::Replaced);
+        EXPECT_EQ(Read("Status.lx"), next);
         EXPECT_TRUE(Others().empty());
     }
-}
-
-TEST_F(StatusFileWriter, AReaderThatLetsNoOneWriteIsAFailureThatKeepsTheOldFileWhole)
-{
-    ASSERT_EQ(WriteStatusFile(Blocks(1, "B"), 1), std::nullopt);
+    // Where the hold cannot be told apart, it is a failure.
     Reader reader(FILE_SHARE_READ);
     ASSERT_TRUE(reader.open());
-    const auto failure = WriteStatusFile(Blocks(1, "KB"), 1);
+    const auto failure = WriteStatusFile(Blocks(1, "MB"), 1);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->rfind("Cannot write \"Status.lx\": replace: ", 0), 0u) << *failure;
     reader.Close();
-    EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n");
+    EXPECT_EQ(Read("Status.lx"), next);
+}
+
+TEST_F(StatusFileWriter, AFolderOrAReadOnlyFileInTheWayIsAFailureThatLeavesItAsItWas)
+{
+    const std::string denied = "Cannot write \"Status.lx\": replace: " + SystemErrorText(ERROR_ACCESS_DENIED);
+    const std::string folder = " (folder \"" + folder_.string() + "\")";
+
+    fs::create_directory("Status.lx");
+    StatusFileResult result = ReplaceStatusFile(Blocks(1, "B"), 1);
+    EXPECT_EQ(result.end, StatusFileEnd::Failed);
+    EXPECT_EQ(result.reason, denied + ": a folder has that name" + folder);
+    EXPECT_TRUE(fs::is_directory("Status.lx"));
     EXPECT_TRUE(Others().empty());
+    fs::remove("Status.lx");
+
+    ASSERT_EQ(ReplaceStatusFile(Blocks(1, "B"), 1).end, StatusFileEnd::Replaced);
+    ASSERT_TRUE(::SetFileAttributesW(L"Status.lx", FILE_ATTRIBUTE_READONLY));
+    result = ReplaceStatusFile(Blocks(1, "KB"), 1);
+    EXPECT_EQ(result.end, StatusFileEnd::Failed);
+    EXPECT_EQ(result.reason, denied + ": the file is read-only" + folder);
+    EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n");
+    EXPECT_NE(::GetFileAttributesW(L"Status.lx") & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(Others().empty());
+    ::SetFileAttributesW(L"Status.lx", FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(StatusFileWriter, TextBeyondAsciiIsInTheAnsiCodePage)
@@ -176,14 +203,4 @@ TEST_F(StatusFileWriter, TextBeyondAsciiIsInTheAnsiCodePage)
         GTEST_SKIP() << "no expectation for ANSI code page " << page;
     ASSERT_EQ(WriteStatusFile(list, 1), std::nullopt);
     EXPECT_EQ(Read("Status.lx"), std::string("In (Byte): 1") + known->space + "004,14 KB\r\nOut (Byte): 0,00 B\r\n");
-}
-
-TEST_F(StatusFileWriter, AFolderInTheWayIsAFailureAndLeavesNothingBehind)
-{
-    fs::create_directory("Status.lx");
-    const auto failure = WriteStatusFile(Blocks(1, "B"), 1);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->rfind("Cannot write \"Status.lx\": replace: ", 0), 0u) << *failure;
-    EXPECT_TRUE(fs::is_directory("Status.lx"));
-    EXPECT_TRUE(Others().empty());
 }

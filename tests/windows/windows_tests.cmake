@@ -51,3 +51,18 @@ add_executable(interface_probe windows/interface_probe.cpp)
 target_link_libraries(interface_probe PRIVATE vesparo_core)
 add_executable(status_driver windows/status_driver.cpp)
 target_link_libraries(status_driver PRIVATE vesparo_core vesparo_line_list)
+
+# The real vesparo.exe while Windows readers and a Linux-side one read its Status.lx, and the
+# faults that stop it, under Wine on an X server of their own; about a minute.
+add_executable(status_readers_test windows/status_readers_test.cpp ${PROJECT_SOURCE_DIR}/windows/tests/vesparo_process.cpp)
+vesparo_headers(status_readers_test PRIVATE windows)
+target_link_libraries(status_readers_test PRIVATE vesparo_core GTest::gtest_main ws2_32)
+add_dependencies(status_readers_test vesparo)
+add_test(NAME StatusFileReaders
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/status_readers.sh
+                 ${PROJECT_SOURCE_DIR}/windows/tests/run_under_wine.sh $<TARGET_FILE:status_readers_test>)
+set_tests_properties(StatusFileReaders PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# How long a replacement of Status.lx takes while a reader reads it: a benchmark, not a test.
+add_executable(status_file_timing windows/status_file_timing.cpp)
+target_link_libraries(status_file_timing PRIVATE vesparo_core vesparo_line_list)

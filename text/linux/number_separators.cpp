@@ -1,5 +1,4 @@
 #include "text/number_separators.h"
-#include "text/control_characters.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -11,10 +10,10 @@ namespace vesparo {
 
 namespace {
 
-// Whether `text` holds a control character or line break beyond ASCII: read as UTF-8 when it
-// is, a C1 control (U+0080 to U+009F) or the line or paragraph separator; otherwise one of the
-// bytes 0x80 to 0x9F, the C1 controls of the ISO 8859 sets.
-bool BreaksLinesBeyondAscii(std::string_view text)
+// Whether `text` holds a character beyond ASCII that no separator may hold (see
+// SpoilsSeparator): read as UTF-8 when it is; otherwise one of the bytes 0x80 to 0x9F, the C1
+// controls of the ISO 8859 sets.
+bool SpoiledBeyondAscii(std::string_view text)
 {
     bool breaks = false;
     for (std::size_t i = 0; i < text.size();) {
@@ -24,7 +23,7 @@ bool BreaksLinesBeyondAscii(std::string_view text)
             return std::any_of(text.begin(), text.end(), [](char byte) {
                 return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
             });
-        breaks = breaks || HidesOrBreaksText(c);
+        breaks = breaks || SpoilsSeparator(c);
         i += length;
     }
     return breaks;
@@ -32,7 +31,8 @@ bool BreaksLinesBeyondAscii(std::string_view text)
 
 // A locale may hold any text as a separator. One with a control character or a line break in
 // it (a line feed, say, or U+2028) would break Status.lx's lines for its readers, or the row
-// the window draws, so it counts as none. Other bytes from 0x80 up are left alone: they are
+// the window draws; one with a digit or an invisible or reordering character would misread
+// the number: each counts as none. Other bytes from 0x80 up are left alone: they are
 // characters such as the narrow no-break space.
 std::string Usable(const char* text)
 {
@@ -41,10 +41,10 @@ std::string Usable(const char* text)
     const std::string_view view(text);
     for (const char c : view) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+        if (byte < 0x20 || byte == 0x7F || (byte >= '0' && byte <= '9'))
             return {};
     }
-    if (BreaksLinesBeyondAscii(view))
+    if (SpoiledBeyondAscii(view))
         return {};
     return std::string(view);
 }

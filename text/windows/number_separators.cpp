@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "text/control_characters.h"
 #include "text/windows/utf16.h"
 
@@ -12,10 +10,29 @@ namespace vesparo {
 namespace {
 
 // A user may set any short text as a separator. One with a control character or a line break
-// in it would break the list's lines and Status.lx's, so it counts as none.
-bool BreaksLines(std::wstring_view text)
+// in it would break the list's lines and Status.lx's; one with a digit or an invisible or
+// reordering character would misread the number: each counts as none.
+bool Spoiled(std::wstring_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return HidesOrBreaksText(static_cast<char16_t>(c)); });
+    bool spoiled = false;
+    AppendRowText(text, [&](char16_t u, RowUnit kind) {
+        spoiled = spoiled || kind != RowUnit::Text || IsDecimalDigit(u);
+    });
+    return spoiled;
+}
+
+// Status.lx is written in the ANSI code page: a separator that page has no character for would
+// reach its readers as "?", so it counts as none too, and the window shows what the file holds.
+bool OutsideAnsiCodePage(std::wstring_view text)
+{
+    const UINT codePage = ::GetACP();
+    if (codePage == CP_UTF8)
+        return false;   // every character has its bytes; nor may the call below be asked
+    char bytes[64];
+    BOOL usedDefault = FALSE;
+    const int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                             bytes, static_cast<int>(sizeof bytes), nullptr, &usedDefault);
+    return length <= 0 || usedDefault != FALSE;
 }
 
 // The user's locale's text for `item`, in UTF-8; empty when it has none.
@@ -28,7 +45,7 @@ std::string UserLocaleText(LCTYPE item)
     if (length <= 1)
         return {};
     const std::wstring_view text(buffer, static_cast<std::size_t>(length - 1));
-    return BreaksLines(text) ? std::string() : Utf8FromUtf16(text);
+    return Spoiled(text) || OutsideAnsiCodePage(text) ? std::string() : Utf8FromUtf16(text);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "windows/main_window.h"
 #include "windows/tests/vesparo_process.h"
+#include "windows/work_area.h"
 
 using namespace vesparo;
 using vesparo::testing::Eventually;
@@ -58,12 +59,18 @@ public:
     }
     std::span<const InterfaceRow> Read() override { return rows_; }
     void Close() override {}
+    void SetDescription(std::string description)
+    {
+        description_ = std::move(description);
+        rows_[1].description = description_;
+    }
 
 private:
     OpenOutcome outcome_;
     Seen& seen_;
     std::string name_ = "IPHLPAPI.DLL";
     std::string function_ = "GetIfTable2";
+    std::string description_;
     std::array<InterfaceRow, 2> rows_{};
 };
 
@@ -283,4 +290,84 @@ TEST_F(MainWindow, StatusFileFailureShowsOneBoxAtATimeAndStopsRefreshing)
     EXPECT_EQ(seen.writes, 1) << "refreshing went on after the failure";
     EXPECT_TRUE(VesparoWindows(GetCurrentProcessId(), L"#32770").empty());
     EXPECT_TRUE(IsWindow(form->Handle));
+}
+
+TEST(WorkArea, TheStoredPositionUnlessTheWindowWouldRunOffTheWorkArea)
+{
+    // At 144 dots per inch the window is 1.5 times its size at 96, about 506 by 533 pixels.
+    const RECT desktop{0, 0, 1024, 728};   // 1024 by 768 less a task bar of 40 at the bottom
+    const struct {
+        const char* name;
+        RECT window;
+        RECT workArea;
+        RECT placed;
+    } cases[] = {
+        {"FitsAt96Dpi", {274, 261, 613, 620}, desktop, {274, 261, 613, 620}},
+        {"RunsOffTheBottomAt144Dpi", {274, 261, 780, 794}, desktop, {274, 195, 780, 728}},
+        {"RunsOffTheRight", {800, 100, 1306, 633}, desktop, {518, 100, 1024, 633}},
+        {"TallerThanTheWorkArea", {274, 261, 780, 1061}, desktop, {274, 0, 780, 800}},
+        {"AboveAndLeftOfIt", {-50, -20, 456, 513}, desktop, {0, 0, 506, 533}},
+        {"TaskBarAtTheTop", {274, 10, 613, 369}, {0, 40, 1024, 768}, {274, 40, 613, 399}},
+        {"MonitorLeftOfThePrimary", {-900, 261, -394, 794}, {-1280, 0, 0, 728}, {-900, 195, -394, 728}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT placed = FitOnWorkArea(c.window, c.workArea);
+        EXPECT_EQ(placed.left, c.placed.left);
+        EXPECT_EQ(placed.top, c.placed.top);
+        EXPECT_EQ(placed.right, c.placed.right);
+        EXPECT_EQ(placed.bottom, c.placed.bottom);
+    }
+}
+
+TEST_F(MainWindow, OpensAtItsStoredPositionOnTheWorkArea)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
+    ASSERT_NE(form, nullptr);
+    RECT window{};
+    GetWindowRect(form->Handle, &window);
+    const RECT workArea = WorkAreaNear(window);
+    EXPECT_GE(window.left, workArea.left);
+    EXPECT_GE(window.top, workArea.top);
+    EXPECT_LE(window.right, workArea.right);
+    EXPECT_LE(window.bottom, workArea.bottom);
+    // The screens the tests make are large enough for the window where it is stored.
+    EXPECT_EQ(window.left, 274);
+    EXPECT_EQ(window.top, 261);
+}
+
+TEST_F(MainWindow, DrawsSymbolsOnAGroundOfTheirOwn)
+{
+    // A name holding the characters "^A" and then U+0001, which reads "^A" too.
+    Seen seen;
+    CycleSources sources = StandIns(OpenOutcome::Bound, seen);
+    static_cast<StandInTable&>(*sources.table).SetDescription("e^A\x01");
+    TForm1* form = Open(std::move(sources));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes >= 2; }));
+    std::wstring row(64, L'\0');
+    row.resize(static_cast<std::size_t>(SendMessageW(form->ListBox1, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(row.data()))));
+    ASSERT_EQ(row, L"Description: e^A^A");
+    UpdateWindow(form->ListBox1);
+
+    HDC dc = GetDC(form->ListBox1);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->ListBox1, WM_GETFONT, 0, 0)));
+    const auto width = [&](std::size_t characters) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(characters), &size);
+        return static_cast<int>(size.cx);
+    };
+    RECT item{};
+    SendMessageW(form->ListBox1, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    const int textLeft = item.left + 1;
+    const int literal = textLeft + (width(14) + width(16)) / 2;   // amid the name's own "^A"
+    const int symbol = textLeft + (width(16) + width(18)) / 2;    // amid the symbol's
+    // The row's top line holds no glyph: only the ground shows there.
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(GetPixel(dc, literal, item.top), window) << "the name's own characters are drawn as a symbol";
+    EXPECT_NE(GetPixel(dc, symbol, item.top), window) << "the symbol is drawn as the name's own characters";
+    EXPECT_EQ(GetPixel(dc, textLeft + width(18) + 4, item.top), window);
+    SelectObject(dc, previous);
+    ReleaseDC(form->ListBox1, dc);
 }

@@ -113,6 +113,14 @@ cat "$work/test.log"
 
 if [ -n "$picture" ] && [ "$status" -eq 0 ]; then
     mkdir -p "$work/shot" "$(dirname "$picture")"
+    # The picture shows how a name with controls (^A, ESC, DEL) and a right-to-left override reads.
+    if [ -n "${VESPARO_WINE_NETNS:-}" ]; then
+        shown=$(printf 'eth1\001\033\177\342\200\256x')
+        ip link set dev eth1 down && ip link set dev eth1 name "$shown" && ip link set dev "$shown" up
+        # Wine's services keep the names they read: they start afresh for the picture.
+        "$wineserver" -k
+        "$wineserver" -w
+    fi
     (cd "$work/shot" && exec "$wine" "$program" >"$work/program.log" 2>&1) &
     window=""
     for _ in $(seq 300); do
