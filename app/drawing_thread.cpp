@@ -10,8 +10,8 @@
 
 namespace {
 
-// Ample for Qt's span and scaling functions, which keep their buffers of a few KiB on the stack;
-// the default (the stack limit, often 8 MiB) would be address space the thread never uses.
+// The pool runs Qt's parts of fills and image conversions, which keep only small buffers on the
+// stack; the default (the stack limit, often 8 MiB) would be address space the thread never uses.
 constexpr std::size_t kStackSize = 1024 * 1024;
 
 // Whether a thread with the pool thread's stack can be started now, or why not. Qt's own
