@@ -1,5 +1,8 @@
 // Vesparo: a live view of the machine's network interfaces.
 
+#include "app/descriptor_check.h"
+#include "app/drawing_thread.h"
+#include "app/glib_errors.h"
 #include "app/locale_text.h"
 #include "app/main_window.h"
 #include "app/termination_signals.h"
@@ -9,8 +12,11 @@
 #include <exception>
 #include <iostream>
 
-int main(int argc, char** argv)
+namespace {
+
+int RunWindow(int argc, char** argv)
 {
+    SayGLibErrorsInOneLine();
     ExitCleanlyIfNoDisplay();
     // The program takes no options, so Qt sees its name only: options of Qt's own such as
     // -stylesheet, -reverse or -platform would change its look and place. The environment
@@ -23,18 +29,39 @@ int main(int argc, char** argv)
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
-    // What fails while the window is being made (the system out of descriptors or memory) is
-    // said in one line, as a missing display is; once the loop runs, the application object
-    // reports errors of its own.
+    // What fails while the window is being made (the system out of descriptors, memory or
+    // threads) is said in one line, as a missing display is; once the loop runs, the application
+    // object reports errors of its own.
     try {
-        TerminationSignals terminations;
+        StartDrawingThread();
         TForm1 Form1;
-        // As closing the window, and an error box open over it as well.
-        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
+        CheckDescriptorsForRefreshing();
         Form1.show();
+        // Made last: until here a signal ends the program at once, as start-up may be waiting for
+        // the display. From here it closes the window, and an error box open over it as well.
+        TerminationSignals terminations;
+        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
         return application.exec();
     } catch (const std::exception& error) {
         std::cerr << "vesparo: " << error.what() << std::endl;
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // First, before the libraries load their plug-ins: a signal that comes during start-up then
+    // ends the program with exit status 0, as one does later, instead of killing it.
+    try {
+        InstallTerminationHandlers();
+    } catch (const std::exception& error) {
+        std::cerr << "vesparo: " << error.what() << std::endl;
+        return 1;
+    }
+    const int status = RunWindow(argc, argv);
+    // The window and the application object are gone: the rest of the ending is not cut short.
+    TerminationSignals::WindowGone();
+    return status;
 }

@@ -16,6 +16,7 @@
 #include "tests/support/program.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/veth_pair.h"
+#include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::NetworkNamespace;
@@ -123,12 +124,26 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
         std::function<void(const fs::path& work)> prepare;
         const char* reason;
         std::function<void(const fs::path& work)> check;
+        bool asUser;   // as an ordinary user, whom file modes stop as they do not stop root
     };
     const Case cases[] = {
         {"a directory named Status.lx",
          [](const fs::path& work) { fs::create_directory(work / "Status.lx"); },
          "replace: Is a directory",
-         [](const fs::path& work) { EXPECT_TRUE(fs::is_directory(work / "Status.lx")); }},
+         [](const fs::path& work) { EXPECT_TRUE(fs::is_directory(work / "Status.lx")); },
+         false},
+        {"a Status.lx made read-only in a writable working directory",
+         [](const fs::path& work) {
+             std::ofstream(work / "Status.lx") << "previous";
+             fs::permissions(work / "Status.lx", fs::perms(0444));
+         },
+         "open: Permission denied",
+         [](const fs::path& work) {
+             std::ifstream in(work / "Status.lx");
+             EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
+             EXPECT_EQ(fs::status(work / "Status.lx").permissions(), fs::perms(0444));
+         },
+         true},
         {"a read-only working directory",
          [](const fs::path& work) {
              std::ofstream(work / "Status.lx") << "previous";
@@ -141,7 +156,8 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
              std::string content((std::istreambuf_iterator<char>(in)), {});
              EXPECT_EQ(content, "previous");
              ::umount2(work.c_str(), MNT_DETACH);
-         }},
+         },
+         false},
         {"a full file system",
          [](const fs::path& work) {
              ASSERT_EQ(::mount("tmpfs", work.c_str(), "tmpfs", 0, "size=4k"), 0);
@@ -157,13 +173,18 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
              fs::remove(work / "filler");
              EXPECT_EQ(Entries(work), std::vector<std::string>{"Status.lx"});
              ::umount2(work.c_str(), MNT_DETACH);
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program program;
+        if (c.asUser && ::geteuid() == 0) {
+            const auto [uid, gid] = vesparo::testing::NobodyUser();
+            ASSERT_TRUE(program.RunAs(uid, gid));
+        }
         c.prepare(program.workingDirectory());
-        program.Start();
+        program.Start({{"XDG_RUNTIME_DIR", std::nullopt}});
         std::this_thread::sleep_for(1500ms);   // fifteen intervals: refreshing must have stopped
         EXPECT_TRUE(program.Running());
         const std::string said = program.OwnStderr();
@@ -175,6 +196,33 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
         for (const std::string& name : Entries(program.workingDirectory()))
             EXPECT_EQ(name.rfind(".Status.lx.", 0), std::string::npos) << "left behind: " << name;
     }
+}
+
+// A working directory the user may not write, with a Status.lx the user may: the file is
+// written over in place every refresh, and nothing is left beside it.
+TEST(Program, ReadOnlyWorkingDirectoryWithAWritableStatusFileFollowsTheCounters)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    vesparo::testing::MakeVethPair(*ns);
+    Program program;
+    if (::geteuid() == 0) {
+        const auto [uid, gid] = vesparo::testing::NobodyUser();
+        ASSERT_TRUE(program.RunAs(uid, gid));
+    }
+    std::ofstream(program.statusFile()) << std::string(500, 'x');
+    fs::permissions(program.statusFile(), fs::perms(0666));
+    fs::permissions(program.workingDirectory(), fs::perms(0555));
+    program.Start({{"XDG_RUNTIME_DIR", std::nullopt}});
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+    NetworkNamespace::SendBytes("va", 1536);
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+    EXPECT_EQ(program.OwnStderr(), "");
+    program.Stop();
+    EXPECT_EQ(Entries(program.workingDirectory()), std::vector<std::string>{"Status.lx"});
+    EXPECT_EQ(fs::status(program.statusFile()).permissions(), fs::perms(0666));
+    fs::permissions(program.workingDirectory(), fs::perms(0755));
 }
 
 TEST(Program, LinkAtTheStatusFileNameIsReplacedNotFollowed)
@@ -269,4 +317,92 @@ TEST(Program, TooFewDescriptorsToStartIsSaidNotACrash)
     }
     if (!toldWhy)
         GTEST_SKIP() << "no limit here left the program short of descriptors only after its libraries set up";
+}
+
+// Limits a user or a service manager may set, tight enough that threads or descriptors run
+// short while the program starts: it either goes on refreshing or says why in one line and
+// exits with status 1, and SIGTERM ends it in either case. A process limit counts the user's
+// processes, so those run as an ordinary user, which root is not.
+TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
+{
+    if (!fs::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "no /usr/bin/prlimit to start the program with a lower limit";
+    VESPARO_ENTER_NAMESPACE(ns);
+    const struct {
+        const char* limit;
+        bool asUser;
+        bool onX;   // on an X server, where GLib is the first to run short of descriptors
+    } cases[] = {
+        {"--as=100663296", false, false},   // 96 MiB of address space
+        {"--as=88080384", false, false},    // 84 MiB
+        {"--nproc=1", true, false},
+        {"--nproc=2", true, false},
+        {"--nproc=4", true, false},
+        {"--nofile=8", false, false},
+        {"--nofile=10", false, false},
+        {"--nofile=8", false, true},
+        {"--nofile=11", false, true},
+    };
+    std::string xWhyNot;
+    const vesparo::testing::VirtualDisplay x(xWhyNot);
+    std::string skipped;
+    bool paired = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + (c.onX ? " on X" : ""));
+        if (vesparo::testing::kSanitized && std::string(c.limit).rfind("--as", 0) == 0) {
+            skipped += std::string(c.limit) + ": the sanitizers reserve more address space than the limit; ";
+            continue;
+        }
+        if (vesparo::testing::kSanitized && std::string(c.limit).rfind("--nofile", 0) == 0) {
+            skipped += std::string(c.limit) + ": the sanitizers' own checks need descriptors; ";
+            continue;
+        }
+        if (c.onX && !x.running()) {
+            skipped += std::string(c.limit) + " on X: " + xWhyNot + "; ";
+            continue;
+        }
+        if (paired)
+            ns->Ip("link del va");   // a pair of its own, counting from zero
+        vesparo::testing::MakeVethPair(*ns);
+        paired = true;
+        Program program;
+        if (c.asUser) {
+            const auto [uid, gid] = vesparo::testing::NobodyUser();
+            if (!program.RunAs(uid, gid)) {
+                skipped += std::string(c.limit) + ": running the program as an ordinary user needs root; ";
+                continue;
+            }
+        }
+        std::map<std::string, std::optional<std::string>> environment = {{"XDG_RUNTIME_DIR", std::nullopt}};
+        if (c.onX)
+            environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+        program.Start(environment, {}, {"/usr/bin/prlimit", c.limit});
+
+        std::optional<int> exited;
+        const bool refreshing = program.WaitForStatus(
+            [&](auto& s) {
+                return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")) ||
+                       (exited = program.WaitForExit(0ms)).has_value();
+            },
+            20s);
+        if (exited) {
+            EXPECT_TRUE(WIFEXITED(*exited) && WEXITSTATUS(*exited) == 1) << "wait status " << *exited << ": " << program.Stderr();
+            const std::string said = program.OwnStderr();
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << program.Stderr();
+            continue;
+        }
+        EXPECT_TRUE(refreshing) << "neither refreshing nor ended: " << program.ReadStatus().value_or("(none)") << program.Stderr();
+        if (refreshing) {
+            NetworkNamespace::SendBytes("va", 1536);
+            EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+                << program.ReadStatus().value_or("(none)") << program.Stderr();
+            EXPECT_EQ(program.OwnStderr(), "");
+        }
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after SIGTERM: " << program.Stderr();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }

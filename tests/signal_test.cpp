@@ -13,11 +13,14 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/program.h"
+#include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
 using vesparo::testing::Program;
@@ -101,6 +104,59 @@ Faults SignalAtTheTemporary(int signalNumber)
     return faults;
 }
 
+// An X display that takes connections and never answers them: a program connecting to it waits
+// in its start-up for good. Its socket is an abstract one, as X servers make beside the file,
+// so it needs no file and is gone with the test.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int number = 4000 + ::getpid() % 1000; number < 6000 && listening_ < 0; ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 4) == 0) {
+                listening_ = fd;
+                display_ = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (client_ >= 0)
+            ::close(client_);
+        if (listening_ >= 0)
+            ::close(listening_);
+    }
+
+    // "" when no display number was free.
+    const std::string& display() const { return display_; }
+
+    // Waits until a client has connected and sent its first bytes (the start of its set-up
+    // request), which it then waits for a reply to; false when none comes within `timeout`.
+    bool AwaitClient(std::chrono::milliseconds timeout)
+    {
+        pollfd ready{listening_, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(timeout.count())) != 1)
+            return false;
+        client_ = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+        pollfd request{client_, POLLIN, 0};
+        char byte = 0;
+        return client_ >= 0 && ::poll(&request, 1, static_cast<int>(timeout.count())) == 1 &&
+               ::recv(client_, &byte, 1, MSG_PEEK) == 1;
+    }
+
+private:
+    int listening_ = -1;
+    int client_ = -1;
+    std::string display_;
+};
+
 }  // namespace
 
 TEST(Signals, EndTheProgramAsClosingItsWindowDoesWithNothingLeftBehind)
@@ -182,4 +238,49 @@ TEST(Signals, IgnoredAtStartStayIgnored)
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         EXPECT_EQ(program.OwnStderr(), "");
     }
+}
+
+// A signal that comes while the program is still starting, here waiting for a display that never
+// answers, ends it with exit status 0 at once, as one that comes later does once the refresh
+// under way has finished: not by the signal, and not only once start-up is over.
+TEST(Signals, DuringStartUpEndTheProgramAtOnce)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(std::string("SIG") + sigabbrev_np(signalNumber));
+        SilentDisplay display;
+        if (display.display().empty())
+            GTEST_SKIP() << "no free X display number for a display of the test's own";
+        Program program;
+        program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
+        ASSERT_TRUE(display.AwaitClient(20s)) << "the program never connected: " << program.Stderr();
+        ASSERT_TRUE(program.Signal(signalNumber));
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << strsignal(WTERMSIG(*status));
+        EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+        EXPECT_EQ(program.OwnStderr(), "");
+        EXPECT_FALSE(fs::exists(program.statusFile()));
+    }
+}
+
+// A display server that stops answering while the window is open (frozen here with SIGSTOP)
+// holds the event loop in a call to it, where no signal reaches the window: the program then
+// ends on its own a few seconds after the signal, saying so in one line, with exit status 1.
+TEST(Signals, EndTheProgramWhenItsDisplayStopsAnswering)
+{
+    std::string whyNot;
+    const vesparo::testing::VirtualDisplay x(whyNot);
+    if (!x.running())
+        GTEST_SKIP() << whyNot;
+    Program program;
+    program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"WAYLAND_DISPLAY", std::nullopt}});
+    ASSERT_TRUE(program.WaitForStatus([](const auto& content) { return content.has_value(); })) << program.Stderr();
+    ASSERT_TRUE(x.Signal(SIGSTOP));
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    const auto status = program.WaitForExit(30s);
+    x.Signal(SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "still running 30 s after the signal";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << strsignal(WTERMSIG(*status));
+    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 1);
+    EXPECT_EQ(program.OwnStderr(), "vesparo: not ended 5 s after a termination signal: ending at once\n");
 }

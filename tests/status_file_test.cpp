@@ -6,9 +6,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "monitor/linux/status_file_at.h"
@@ -72,6 +76,65 @@ std::optional<std::string> Write(const TempDir& dir, const DisplayList& list, st
     ::close(fd);
     return failed;
 }
+
+// Root passes every permission check, so as root the writer runs in a child as nobody, whom the
+// folder's and the file's modes stop as they stop a user; otherwise it runs as the caller.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+User WriterUser()
+{
+    if (::geteuid() != 0)
+        return {::geteuid(), ::getegid()};
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? User{nobody->pw_uid, nobody->pw_gid} : User{65534, 65534};
+}
+
+// WriteStatusFileAt in `dir` as WriterUser(), in a child process; the reason comes back over a
+// pipe.
+std::optional<std::string> WriteAsUser(const fs::path& dir, const DisplayList& list, std::size_t n)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return std::string("pipe: ") + std::strerror(errno);
+    const User user = WriterUser();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
+            ::_exit(2);
+        const int fd = ::open(dir.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+        const std::optional<std::string> failed =
+            fd < 0 ? std::string("cannot open the directory: ") + std::strerror(errno) : WriteStatusFileAt(fd, list, n);
+        const std::string said = failed ? "E" + *failed : "K";
+        const bool sent = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(ends[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.empty())
+        return "the writer's child failed, wait status " + std::to_string(status);
+    if (said[0] == 'K')
+        return std::nullopt;
+    return said.substr(1);
+}
+
+mode_t Mode(const fs::path& path)
+{
+    struct stat status = {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+const std::string kOneBlock = "In (Byte): 0.00 B\r\nOut (Byte): 0.00 KB\r\n";
+const std::string kThreeBlocks = "In (Byte): 0.00 B\r\nOut (Byte): 0.00 KB\r\nIn (Byte): 1.00 B\r\nOut (Byte): 1.00 KB\r\n"
+                                 "In (Byte): 2.00 B\r\nOut (Byte): 2.00 KB\r\n";
 
 }  // namespace
 
@@ -201,4 +264,85 @@ TEST(StatusFile, UnwritableDirectoryFailsAtCreateNamingTheFolderOnOneLine)
     if (::geteuid() == 0)
         ::umount2(ro.c_str(), MNT_DETACH);
     fs::permissions(ro, fs::perms::owner_all);
+}
+
+// A folder the user may not write, with a Status.lx the user may: the file is written over in
+// place, to exactly the new content whether that is shorter or longer, and nothing is left beside
+// it. The same in a sticky folder such as /tmp holding another user's file, which a new file may
+// not replace.
+TEST(StatusFile, FolderThatForbidsANewFileGetsTheWritableFileRewrittenInPlace)
+{
+    const struct {
+        const char* what;
+        fs::perms folder;
+        bool anotherUsersFile;
+    } cases[] = {
+        {"folder 555, file 666", fs::perms(0555), false},
+        {"sticky folder 1777, another user's file 666", fs::perms(01777), true},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsersFile && ::geteuid() != 0) {
+            skipped = std::string(c.what) + ": a file of another user needs root to make";
+            continue;
+        }
+        TempDir dir;
+        const fs::path file = dir.path() / "Status.lx";
+        std::ofstream(file) << std::string(300, 'x') << "\r\n";
+        fs::permissions(file, fs::perms(0666));
+        fs::permissions(dir.path(), c.folder);
+        struct stat before = {};
+        ::stat(file.c_str(), &before);
+
+        EXPECT_EQ(WriteAsUser(dir.path(), Blocks(1), 1), std::nullopt);
+        EXPECT_EQ(Read(file), kOneBlock);
+        EXPECT_EQ(WriteAsUser(dir.path(), Blocks(3), 3), std::nullopt);
+        EXPECT_EQ(Read(file), kThreeBlocks);
+
+        struct stat after = {};
+        ::stat(file.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(Mode(file), 0666u);
+        EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
+        fs::permissions(dir.path(), fs::perms::owner_all);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+// In a folder the user may write: a Status.lx the user may not write is an error and stays as it
+// is; one the user may write is replaced by a new file with the old one's mode.
+TEST(StatusFile, FileModeDecidesAndIsKept)
+{
+    const struct {
+        mode_t mode;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {0444, "Cannot write \"Status.lx\": open: Permission denied"},
+        {0640, std::nullopt},
+        {0604, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        TempDir dir;
+        const fs::path file = dir.path() / "Status.lx";
+        std::ofstream(file) << "previous";
+        const User user = WriterUser();
+        ASSERT_EQ(::chown(dir.path().c_str(), user.uid, user.gid), 0);
+        ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const std::optional<std::string> failed = WriteAsUser(dir.path(), Blocks(1), 1);
+        if (c.reason) {
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_EQ(failed->rfind(*c.reason, 0), 0u) << *failed;
+            EXPECT_EQ(Read(file), "previous");
+        } else {
+            EXPECT_EQ(failed, std::nullopt);
+            EXPECT_EQ(Read(file), kOneBlock);
+        }
+        EXPECT_EQ(Mode(file), c.mode);
+        EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
+    }
 }

@@ -3,7 +3,7 @@
 set -eu
 
 packages="cmake g++ make pkgconf git
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
     qt6-wayland weston libwayland-dev xwayland sway

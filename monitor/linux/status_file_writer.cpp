@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesparo {
@@ -44,8 +45,9 @@ std::string Reason(int directoryFd, const char* what, int error)
     return StatusFileFailure(what, std::strerror(error), FolderOf(directoryFd));
 }
 
-// Creates a new file beside the status file, under a name nobody else holds.
-int CreateTemporary(int directoryFd, std::string& name)
+// Creates a new file beside the status file, under a name nobody else holds, with `mode` when
+// given.
+int CreateTemporary(int directoryFd, std::string& name, std::optional<mode_t> mode)
 {
     static std::mt19937_64 random{std::random_device{}()};
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -55,8 +57,17 @@ int CreateTemporary(int directoryFd, std::string& name)
             name.push_back(kLetters[random() % (sizeof(kLetters) - 1)]);
         const int fd = ::openat(directoryFd, name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        // The creation mode is cut by the umask; the old file's mode is what it had, uncut.
+        if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlinkat(directoryFd, name.c_str(), 0);
+            errno = error;
+            return -1;
+        }
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -103,15 +114,72 @@ int PlaceTemporary(int directoryFd, const std::string& temporary)
     return ::renameat(directoryFd, temporary.c_str(), directoryFd, kStatusFileName) == 0 ? 0 : errno;
 }
 
+bool WriteAllAt(int fd, const std::string& content)
+{
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Whether the failure of a new file beside the status file, or of its taking the status file's
+// place, is the folder's permissions (no write permission, or a sticky folder with another
+// user's file in it), which leave the existing file open to a rewrite in place.
+bool FolderForbids(int error) { return error == EACCES || error == EPERM; }
+
+// Writes the content over the existing regular file: never emptied first, cut to the new length
+// last. Returns nullopt when done, the failure of `step` that led here when the file cannot be
+// opened for writing (a link, a FIFO, no file, no permission), or why the rewrite failed part way.
+std::optional<std::string> RewriteInPlace(int directoryFd, const std::string& content, const char* step, int stepError)
+{
+    // Not following a link, and not waiting for a reader at a FIFO: neither is written over.
+    const int fd = ::openat(directoryFd, kStatusFileName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Reason(directoryFd, step, stepError);
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Reason(directoryFd, step, stepError);
+    }
+    int error = 0;
+    if (!WriteAllAt(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        return Reason(directoryFd, "rewrite", error);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList& list, std::size_t interfaces)
 {
     const std::string content = StatusFileContent(list, interfaces);
+
+    // A file the user may not write stays as it is, although the folder would let a new one take
+    // its place; one that is replaced passes its mode on.
+    struct stat old = {};
+    const bool regular = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    if (regular && ::faccessat(directoryFd, kStatusFileName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == EACCES)
+        return Reason(directoryFd, "open", EACCES);
+
     std::string temporary;
-    const int fd = CreateTemporary(directoryFd, temporary);
-    if (fd < 0)
-        return Reason(directoryFd, "create", errno);
+    const int fd = CreateTemporary(directoryFd, temporary, regular ? std::optional<mode_t>(old.st_mode & 07777) : std::nullopt);
+    if (fd < 0) {
+        const int error = errno;
+        if (FolderForbids(error) && regular)
+            return RewriteInPlace(directoryFd, content, "create", error);
+        return Reason(directoryFd, "create", error);
+    }
 
     const char* failed = nullptr;
     int error = 0;
@@ -127,6 +195,8 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
         failed = "replace";
     if (failed != nullptr) {
         ::unlinkat(directoryFd, temporary.c_str(), 0);
+        if (std::strcmp(failed, "replace") == 0 && FolderForbids(error) && regular)
+            return RewriteInPlace(directoryFd, content, failed, error);
         return Reason(directoryFd, failed, error);
     }
     return std::nullopt;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -50,6 +52,23 @@ Program::Program(const std::string& library)
 
 Program::~Program() { Stop(); }
 
+bool Program::RunAs(uid_t uid, gid_t gid)
+{
+    if (::geteuid() != 0)
+        return false;
+    fs::permissions(install_.path(), fs::perms(0755));
+    if (::chown(work_.path().c_str(), uid, gid) != 0)
+        return false;
+    user_ = std::pair{uid, gid};
+    return true;
+}
+
+std::pair<uid_t, gid_t> NobodyUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? std::pair{nobody->pw_uid, nobody->pw_gid} : std::pair<uid_t, gid_t>{65534, 65534};
+}
+
 void Program::Start(const std::map<std::string, std::optional<std::string>>& environment,
                     const std::vector<std::string>& arguments, const std::vector<std::string>& launcher)
 {
@@ -92,12 +111,17 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     child_.End();   // one program at a time
+    const std::optional<std::pair<uid_t, gid_t>> user = user_;
     const std::lock_guard<std::mutex> lock(copyOrFork);
     const pid_t forked = ::fork();
     if (forked == 0) {
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (err < 0 || null < 0 || ::chdir(work.c_str()) != 0)
+        if (err < 0 || null < 0)
+            ::_exit(126);
+        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->second) != 0 || ::setuid(user->first) != 0))
+            ::_exit(126);
+        if (::chdir(work.c_str()) != 0)
             ::_exit(126);
         ::dup2(null, 0);
         ::dup2(null, 1);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -26,6 +27,11 @@ public:
     const std::filesystem::path& folder() const { return install_.path(); }
     const std::filesystem::path& workingDirectory() const { return work_.path(); }
     std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
+
+    // Runs it as this user, one that permission checks and per-user limits apply to as root's
+    // do not: the program's folder is opened to it and the working directory handed to it.
+    // Needs root; false, with nothing changed, without.
+    bool RunAs(uid_t uid, gid_t gid);
 
     // Starts it in the calling thread's network namespace; `environment` adds to, replaces or
     // (nullopt) leaves out variables (the platform is offscreen and the locale C unless set);
@@ -57,6 +63,10 @@ private:
     TempDir work_;
     TempDir logs_;
     ChildProcess child_;
+    std::optional<std::pair<uid_t, gid_t>> user_;
 };
+
+// The ordinary user a root test runs a program as: nobody.
+std::pair<uid_t, gid_t> NobodyUser();
 
 }  // namespace vesparo::testing

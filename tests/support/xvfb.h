@@ -17,6 +17,9 @@ public:
 
     bool running() const { return server_.held() && !name_.empty(); }
     const std::string& name() const { return name_; }   // ":93", say
+    // Sends the server `signal` (SIGSTOP to freeze it, SIGCONT to let it go on); false when it
+    // is not running.
+    bool Signal(int signal) const { return server_.Signal(signal); }
 
 private:
     ChildProcess server_;
