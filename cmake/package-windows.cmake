@@ -1,12 +1,21 @@
 # The Windows packages, from a cross-build tree: `cpack` there makes
 #   vesparo-<version>-win32.zip (or -win64.zip): a folder with the program, README.txt and
 #     LICENSE.txt, to unpack anywhere;
-#   vesparo-<version>-win32.msi (or -win64.msi): a Windows Installer package, made with wixl
-#     (Debian's msitools), that installs the same files per machine under Program Files with a
-#     Start-menu shortcut.
+#   vesparo-<version>-win32.msi (or -win64.msi): a Windows Installer package, made by Debian's
+#     wixl (and msibuild, from msitools), that installs the same files per machine under
+#     Program Files with a Start-menu shortcut.
 # tools/check-windows-package.sh checks both under Wine.
 
-install(TARGETS vesparo RUNTIME DESTINATION .)
+# The program without its debugging information, stripped once when it is built: stripping
+# stamps the time into the PE header, so each package stripping its own copy would make the
+# zip's and the MSI's programs differ.
+set(stripped ${CMAKE_BINARY_DIR}/package/vesparo.exe)
+add_custom_command(OUTPUT ${stripped}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${stripped} $<TARGET_FILE:vesparo>
+    DEPENDS vesparo
+    VERBATIM)
+add_custom_target(vesparo_stripped ALL DEPENDS ${stripped})
+install(PROGRAMS ${stripped} DESTINATION .)
 # The texts with Windows' line ends, which every Notepad shows as lines.
 foreach(text README.md LICENSE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
@@ -46,7 +55,6 @@ find_program(VESPARO_MSIBUILD msibuild)
 set(CPACK_PACKAGE_NAME vesparo)
 set(CPACK_PACKAGE_VENDOR "The Vesparo developers")
 set(CPACK_PACKAGE_FILE_NAME vesparo-${PROJECT_VERSION}-${VESPARO_PACKAGE_ARCH})
-set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ZIP)
 if(VESPARO_WIXL AND VESPARO_MSIBUILD)
     list(APPEND CPACK_GENERATOR External)

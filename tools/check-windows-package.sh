@@ -64,11 +64,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 wine wineboot --init >"$work/wineboot.log" 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "${VESPARO_WINE_WINDOWS:-win10}" /f >/dev/null 2>&1
-wineserver -w
 
 # What the prefix holds before: files (less Wine's own temporary and log files) and registry
 # entries that name the program.
 snapshot() {
+    # The prefix's own processes (its desktop, services) end here, so that they have written
+    # everything and the registry files are up to date.
+    wineserver -k
     wineserver -w
     (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune \
         -o -path ./windows/Installer -prune -o -name '*.log' -prune -o -print | sort) >"$1"
@@ -80,7 +82,6 @@ fi
 
 echo "+ msiexec /i $(basename "$msi") /qn"
 wine msiexec /i "$(winepath -w "$msi")" /qn
-wineserver -w
 installed=$(find "$WINEPREFIX/drive_c" -path '*/Vesparo/vesparo.exe' -path '*Program Files*')
 [ "$(printf '%s\n' "$installed" | grep -c .)" -eq 1 ] || { echo "vesparo.exe is not once under Program Files: $installed"; exit 1; }
 for text in README.txt LICENSE.txt; do
@@ -100,6 +101,10 @@ case $folder in
     *"Program Files"*) echo "the shortcut starts the program in $folder, which users cannot write"; exit 1 ;;
 esac
 grep -q '^written: ' "$work/started"
+snapshot "$work/installed"
+if ! grep -qi vesparo "$WINEPREFIX"/*.reg; then
+    echo "installing wrote no registry entry naming Vesparo, so their absence later would prove nothing"; exit 1
+fi
 
 echo "+ msiexec /x $(basename "$msi") /qn"
 wine msiexec /x "$(winepath -w "$msi")" /qn

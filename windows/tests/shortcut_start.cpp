@@ -91,8 +91,12 @@ int wmain(int argc, wchar_t** argv)
             break;
     }
     if (!written) {
+        DWORD exitCode = STILL_ACTIVE;
+        GetExitCodeProcess(started.hProcess, &exitCode);
+        if (exitCode != STILL_ACTIVE)
+            return Fail("the program ended before it wrote Status.lx in the working folder, with status", exitCode);
         TerminateProcess(started.hProcess, 1);
-        return Fail("no Status.lx in the working folder", 0);
+        return Fail("no Status.lx in the working folder within a minute", 0);
     }
     std::printf("written: %ls\n", status.c_str());
     EnumWindows(&CloseWindowsOf, static_cast<LPARAM>(started.dwProcessId));
