@@ -80,6 +80,23 @@ if grep -qi vesparo "$WINEPREFIX"/*.reg; then
     echo "a fresh prefix names vesparo already"; exit 1
 fi
 
+# Wine's desktop goes away soon after the last window on it closes (here the installer's), and
+# a window made just then fails for good (error 1400). A window that stays, as the shell's do on
+# Windows, keeps it there until the end.
+desktop_up() {
+    local process
+    for process in $(pgrep -f 'explorer[.]exe /desktop'); do
+        tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+wine notepad >/dev/null 2>&1 &
+for _ in $(seq 200); do
+    desktop_up && break
+    sleep 0.1
+done
+desktop_up || { echo "Wine's desktop did not come up"; exit 1; }
+
 echo "+ msiexec /i $(basename "$msi") /qn"
 wine msiexec /i "$(winepath -w "$msi")" /qn
 installed=$(find "$WINEPREFIX/drive_c" -path '*/Vesparo/vesparo.exe' -path '*Program Files*')
