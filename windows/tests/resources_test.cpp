@@ -123,7 +123,7 @@ TEST(ProgramResources, VersionInformationNamesTheProductItsVersionAndCopyright)
         {L"OriginalFilename", L"vesparo.exe"},
     };
     for (const auto& [name, value] : strings)
-        EXPECT_EQ(VersionString(info, name), value) << std::filesystem::path(name);
+        EXPECT_EQ(VersionString(info, name), value) << name;
 }
 
 TEST(ProgramResources, HeaderAsksForTheOldestSupportedWindows)
