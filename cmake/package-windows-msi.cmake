@@ -26,4 +26,16 @@ execute_process(
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "msibuild could not add the status file's removal to ${msi}")
 endif()
+# The other architecture's package of the same version is replaced too, not installed beside
+# it: the upgrade search includes the version itself (msidbUpgradeAttributesVersionMaxInclusive),
+# which wixl's MajorUpgrade leaves out.
+# The attributes are part of the row's key, so the row is replaced.
+execute_process(
+    COMMAND ${CPACK_VESPARO_MSIBUILD} ${msi}
+        -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+        -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${CPACK_VESPARO_UPGRADE_CODE}}', '${CPACK_PACKAGE_VERSION}', 513, 'WIX_UPGRADE_DETECTED')"
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "msibuild could not make ${msi} replace a package of its own version")
+endif()
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${msi})

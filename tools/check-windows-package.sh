@@ -4,22 +4,24 @@
 # quietly per machine, its Start-menu shortcut starts the installed program in a folder it can
 # write until Status.lx appears there, and uninstalling leaves no file and no registry entry of
 # it behind. CI runs it: tools/check-windows-package.sh build-windows-i686
+# With a second build folder, that build's MSI is installed first, and this one must replace it.
 # VESPARO_WINE_WINDOWS (win10 unless set; win7, say) is the Windows version the prefix reports.
 set -eu
-build=${1:?usage: $0 BUILD-FOLDER}
+build=${1:?usage: $0 BUILD-FOLDER [BUILD-FOLDER-TO-REPLACE]}
 build=$(realpath "$build")
+replaced=${2:-}
 
 packages() {
     shopt -s nullglob
-    local found=("$build"/vesparo-*-win32."$1" "$build"/vesparo-*-win64."$1")
+    local found=("$2"/vesparo-*-win32."$1" "$2"/vesparo-*-win64."$1")
     if [ "${#found[@]}" -ne 1 ]; then
-        echo "expected exactly one vesparo-<version>-win32.$1 or -win64.$1 in $build, found: ${found[*]:-none}" >&2
+        echo "expected exactly one vesparo-<version>-win32.$1 or -win64.$1 in $2, found: ${found[*]:-none}" >&2
         exit 1
     fi
     echo "${found[0]}"
 }
-zip=$(packages zip)
-msi=$(packages msi)
+zip=$(packages zip "$build")
+msi=$(packages msi "$build")
 name=$(basename "$zip" .zip)
 probe=$build/bin/shortcut_start.exe
 [ -f "$probe" ] || { echo "no $probe: build the tree first"; exit 1; }
@@ -97,6 +99,11 @@ for _ in $(seq 200); do
 done
 desktop_up || { echo "Wine's desktop did not come up"; exit 1; }
 
+if [ -n "$replaced" ]; then
+    other=$(packages msi "$replaced")
+    echo "+ msiexec /i $(basename "$other") /qn, to be replaced"
+    wine msiexec /i "$(winepath -w "$other")" /qn
+fi
 echo "+ msiexec /i $(basename "$msi") /qn"
 wine msiexec /i "$(winepath -w "$msi")" /qn
 installed=$(find "$WINEPREFIX/drive_c" -path '*/Vesparo/vesparo.exe' -path '*Program Files*')
