@@ -9,9 +9,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The oldest Windows supported is 7 SP1 (6.1). The headers then declare nothing newer, so a call
-# that would stop the program loading there fails to compile; and the PE header says 6.1 where
-# the linker's default says 4.0 (NT 4), which the program has never run on.
+# The oldest Windows supported is 7 SP1 (6.1). The headers then leave out what they mark as
+# newer, so a call that would stop the program loading there fails to compile instead; and the PE
+# header says 6.1 where the linker's default says 4.0 (NT 4), which the program never ran on.
 set(VESPARO_WINDOWS_MIN_VERSION 6.1)
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
