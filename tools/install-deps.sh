@@ -20,7 +20,9 @@ else
 fi
 
 # The Windows cross builds and Wine to test them; Wine's 32-bit half needs the i386 packages.
-windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386"
+# wixl and msitools make the MSI packages, unzip checks the zips.
+windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
+    wixl msitools unzip"
 
 export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -3,6 +3,8 @@
 #   tools/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]
 # The program's exit status is this script's. The cross builds use it as their emulator, with a
 # prefix inside the build folder, so tests never touch a user's own ~/.wine.
+# VESPARO_WINE_WINDOWS names the Windows version the prefix reports (win10 unless set; win7, the
+# oldest the program supports, in a prefix of its own named PREFIX-win7).
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -11,6 +13,12 @@ if [ $# -lt 2 ]; then
 fi
 prefix=$1
 shift
+windows=${VESPARO_WINE_WINDOWS:-win10}
+case $windows in
+    win10) ;;
+    win7 | win8 | win81) prefix=$prefix-$windows ;;
+    *) echo "$0: VESPARO_WINE_WINDOWS=$windows: not one of win7, win8, win81, win10" >&2; exit 2 ;;
+esac
 
 WINEPREFIX=$prefix
 WINEDEBUG=-all
@@ -22,11 +30,13 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 mkdir -p "$prefix"
 (
     flock 9
-    if [ ! -f "$prefix/.vesparo-ready" ]; then
+    # The file names the version set, so a prefix made before that setting existed gets it.
+    if [ "$(cat "$prefix/.vesparo-ready" 2>/dev/null)" != "$windows" ]; then
         wine wineboot --init >/dev/null 2>&1
         # A crashing program would otherwise open a dialog and wait for a click that never comes.
         wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-        touch "$prefix/.vesparo-ready"
+        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$windows" /f >/dev/null 2>&1
+        echo "$windows" >"$prefix/.vesparo-ready"
     fi
 ) 9>"$prefix.lock"
 

@@ -277,6 +277,13 @@ bool ListBox::UpdateExtent(std::size_t oldCount)
     return scrolls;
 }
 
+void ListBox::FontChanged()
+{
+    // With no width kept, every row counts as new to UpdateExtent.
+    widths_.clear();
+    UpdateExtent(0);
+}
+
 void ListBox::InvalidateReplacedRows() const
 {
     // Only the rows in sight, a run of neighbours as one rectangle, each the list's full width.

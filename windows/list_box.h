@@ -49,6 +49,10 @@ public:
     // The horizontal extent last handed to the control: the widest row's text and its margins.
     int HorizontalExtent() const { return extent_; }
 
+    // The control's font changed (the window moved to a screen of other dots per inch): every
+    // row is measured again for the horizontal extent.
+    void FontChanged();
+
 private:
     void Publish();
     // Hands the control the rows from `replaced_` and those past `oldCount` (or their removal)

@@ -34,6 +34,12 @@ constexpr int kFontHeightAt96Dpi = 10;
 // and so must the window, its controls and the rows, or the larger text is cut off.
 constexpr int kDesignDpi = 96;
 
+// Left, top, width and height at 96 dots per inch.
+constexpr RECT kListBox1Bounds{7, 37, 306, 195};
+constexpr RECT kButton6Bounds{7, 11, 306, 20};
+constexpr RECT kLabel1Bounds{8, 240, 32, 13};
+constexpr RECT kLabel2Bounds{8, 256, 32, 13};
+
 int ScreenDpi()
 {
     HDC screen = GetDC(nullptr);
@@ -216,6 +222,9 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return DefWindowProcW(Handle, message, wParam, lParam);
+    case WM_DPICHANGED:
+        ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_DESTROY:
         Stop();
         PostQuitMessage(0);
@@ -227,24 +236,59 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 
 int TForm1::Scaled(int size) const { return MulDiv(size, dpi_, kDesignDpi); }
 
+RECT TForm1::Scaled(RECT bounds) const
+{
+    return RECT{Scaled(bounds.left), Scaled(bounds.top), Scaled(bounds.right), Scaled(bounds.bottom)};
+}
+
+void TForm1::ChangeDpi(int dpi, const RECT& frame)
+{
+    // The manifest makes the program aware of each monitor's dots per inch: moved to a screen
+    // of other dots per inch, the window is not stretched by the system but drawn anew there,
+    // at the sizes it has at that setting from the start.
+    if (dpi <= 0)
+        return;
+    HFONT font = CreateFormFont(dpi);
+    if (font == nullptr)
+        return;
+    dpi_ = dpi;
+    const struct {
+        HWND control;
+        RECT bounds;
+    } controls[] = {{ListBox1, kListBox1Bounds}, {Button6, kButton6Bounds}, {Label1, kLabel1Bounds},
+                    {Label2, kLabel2Bounds}};
+    for (const auto& [control, bounds] : controls) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const RECT scaled = Scaled(bounds);
+        SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.right, scaled.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SendMessageW(ListBox1, LB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+    if (list_ != nullptr)
+        list_->FontChanged();
+    // The controls have let go of the old font.
+    DeleteObject(font_);
+    font_ = font;
+    // The frame Windows proposes for the new setting, which keeps the window under the pointer.
+    SetWindowPos(Handle, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
 bool TForm1::CreateControls(CycleSources sources)
 {
     font_ = CreateFormFont(dpi_);
-    // Left, top, width and height at 96 dots per inch.
-    const auto bounds = [this](int left, int top, int width, int height) {
-        return RECT{Scaled(left), Scaled(top), Scaled(width), Scaled(height)};
-    };
     // Created in tab order: the list first, then the button.
     ListBox1 = CreateControl(Handle, L"LISTBOX", L"",
                              WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                                  LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
                              WS_EX_CLIENTEDGE,
-                             kListBox1Id, bounds(7, 37, 306, 195), font_);
+                             kListBox1Id, Scaled(kListBox1Bounds), font_);
     Button6 = CreateControl(Handle, L"BUTTON", L"Reset", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, kButton6Id,
-                            bounds(7, 11, 306, 20), font_);
-    Label1 = CreateControl(Handle, L"STATIC", L"Label1", SS_LEFT | SS_NOPREFIX, 0, kLabel1Id, bounds(8, 240, 32, 13),
+                            Scaled(kButton6Bounds), font_);
+    Label1 = CreateControl(Handle, L"STATIC", L"Label1", SS_LEFT | SS_NOPREFIX, 0, kLabel1Id, Scaled(kLabel1Bounds),
                            font_);
-    Label2 = CreateControl(Handle, L"STATIC", L"Label2", SS_LEFT | SS_NOPREFIX, 0, kLabel2Id, bounds(8, 256, 32, 13),
+    Label2 = CreateControl(Handle, L"STATIC", L"Label2", SS_LEFT | SS_NOPREFIX, 0, kLabel2Id, Scaled(kLabel2Bounds),
                            font_);
     if (ListBox1 == nullptr || Button6 == nullptr || Label1 == nullptr || Label2 == nullptr)
         return false;

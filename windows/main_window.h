@@ -53,8 +53,11 @@ private:
 
     // A size at 96 dots per inch on this screen.
     int Scaled(int size) const;
+    RECT Scaled(RECT bounds) const;
+    // WM_DPICHANGED: the fonts, controls and frame at `dpi`, the frame at `frame`.
+    void ChangeDpi(int dpi, const RECT& frame);
 
-    int dpi_ = 96;                // the screen's, when the window was made
+    int dpi_ = 96;                // the screen's, when the window was made or last moved
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;        // the control to give the focus back to on activation
     bool timerEnabled_ = false;

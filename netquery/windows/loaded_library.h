@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace vesparo {
@@ -11,10 +12,26 @@ class LoadedLibrary {
 public:
     LoadedLibrary() = default;
     // `name` from the system folder only; on failure the object is empty and error() says why.
+    // By its full path rather than LOAD_LIBRARY_SEARCH_SYSTEM32, which Windows 7 without its
+    // update KB2533623 refuses as an invalid parameter: a full path is searched nowhere else
+    // either, and the altered search path looks for the DLL's own imports in its folder first.
     static LoadedLibrary FromSystemFolder(const wchar_t* name)
     {
         LoadedLibrary library;
-        library.module_ = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        std::wstring path(MAX_PATH, L'\0');
+        UINT length = ::GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+        if (length >= path.size()) {   // too small: the length it needs, with the final zero
+            path.resize(length);
+            length = ::GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+        }
+        if (length == 0 || length >= path.size()) {
+            library.error_ = length == 0 ? ::GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+            return library;
+        }
+        path.resize(length);
+        path += L'\\';
+        path += name;
+        library.module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         library.error_ = library.module_ == nullptr ? ::GetLastError() : 0;
         return library;
     }

@@ -222,6 +222,58 @@ TEST_F(MainWindow, CaptionsAndRowsFitTheirControlsAtTheScreensDpi)
     EXPECT_LE(metrics.tmHeight, SendMessageW(form->ListBox1, LB_GETITEMHEIGHT, 0, 0)) << "rows cut their text off";
 }
 
+TEST_F(MainWindow, MovedToAScreenOfOtherDpiItsFontControlsAndFrameFollow)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::Bound, seen));
+    ASSERT_NE(form, nullptr);
+    const LRESULT extentBefore = SendMessageW(form->ListBox1, LB_GETHORIZONTALEXTENT, 0, 0);
+    ASSERT_GT(extentBefore, 0);
+    const auto child = [&](HWND control) {
+        RECT bounds{};
+        GetWindowRect(control, &bounds);
+        MapWindowPoints(nullptr, form->Handle, reinterpret_cast<POINT*>(&bounds), 2);
+        return RECT{bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+    };
+    // Twice the screen's setting, and back: each time as a window made at that setting.
+    for (const int dpi : {2 * ScreenDpi(), ScreenDpi()}) {
+        SCOPED_TRACE(dpi);
+        const auto at = [dpi](int size) { return MulDiv(size, dpi, 96); };
+        RECT frame{};
+        GetWindowRect(form->Handle, &frame);
+        frame.right = frame.left + at(340);
+        frame.bottom = frame.top + at(360);
+        SendMessageW(form->Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+
+        RECT now{};
+        GetWindowRect(form->Handle, &now);
+        EXPECT_TRUE(EqualRect(&now, &frame)) << "the frame is not the one proposed";
+        const struct {
+            HWND control;
+            RECT bounds;
+        } controls[] = {{form->ListBox1, {7, 37, 306, 195}}, {form->Button6, {7, 11, 306, 20}},
+                        {form->Label1, {8, 240, 32, 13}}, {form->Label2, {8, 256, 32, 13}}};
+        for (const auto& [control, bounds] : controls) {
+            SCOPED_TRACE(ClassName(control));
+            const RECT placed = child(control);
+            EXPECT_EQ(placed.left, at(bounds.left));
+            EXPECT_EQ(placed.top, at(bounds.top));
+            EXPECT_EQ(placed.right, at(bounds.right));
+            EXPECT_EQ(placed.bottom, at(bounds.bottom));
+            LOGFONTW asked{};
+            ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof asked, &asked), 0);
+            EXPECT_EQ(asked.lfHeight, -at(10));
+        }
+        EXPECT_EQ(SendMessageW(form->ListBox1, LB_GETITEMHEIGHT, 0, 0), at(13));
+        // The rows measured again in the new font: the extent grows and shrinks with it.
+        const LRESULT extent = SendMessageW(form->ListBox1, LB_GETHORIZONTALEXTENT, 0, 0);
+        if (dpi == ScreenDpi())
+            EXPECT_EQ(extent, extentBefore);
+        else
+            EXPECT_GT(extent, extentBefore * 3 / 2);
+    }
+}
+
 TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)
 {
     Seen seen;

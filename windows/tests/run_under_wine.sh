@@ -5,7 +5,8 @@
 #   run_under_wine.sh TEST.exe [--screenshot PICTURE.png PROGRAM.exe] [TEST ARGUMENTS...]
 #
 # With --screenshot it also starts PROGRAM.exe once more on its own and photographs its window.
-# VESPARO_WINE_DPI=N in the environment gives the prefix a screen of N dots per inch.
+# VESPARO_WINE_DPI=N in the environment gives the prefix a screen of N dots per inch, and
+# VESPARO_WINE_WINDOWS the Windows version it reports (win10 unless set; win7, say).
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -u
 
@@ -92,6 +93,7 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 # must end the program instead of waiting for someone to close Wine's dialog.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "${VESPARO_WINE_WINDOWS:-win10}" /f >/dev/null 2>&1
 # VESPARO_WINE_DPI: the screen's dots per inch, as the display settings would set them.
 if [ "$dpi" -ne 96 ]; then
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
