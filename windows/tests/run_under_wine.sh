@@ -70,7 +70,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vesparo-wine-test.XXXXXX")
 xvfb_pid=""
 cleanup() {
-    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null
+    WINEPREFIX="$work/prefix" timeout 30 "$wineserver" -k 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -119,22 +119,23 @@ if [ -n "$picture" ] && [ "$status" -eq 0 ]; then
     if [ -n "${VESPARO_WINE_NETNS:-}" ]; then
         shown=$(printf 'eth1\001\033\177\342\200\256x')
         ip link set dev eth1 down && ip link set dev eth1 name "$shown" && ip link set dev "$shown" up
-        # Wine's services keep the names they read: they start afresh for the picture.
+        # Wine's services keep the names they read: they start afresh for the picture. Every
+        # step here is bounded, so that a step that hangs on a busy machine says which it was.
         "$wineserver" -k
-        "$wineserver" -w
+        timeout 30 "$wineserver" -w || echo "note: Wine's server had not ended 30 s after it was told to"
     fi
     (cd "$work/shot" && exec "$wine" "$program" >"$work/program.log" 2>&1) &
     window=""
     for _ in $(seq 300); do
-        window=$(xdotool search --name '^Vesparo$' 2>/dev/null | head -n1)
+        window=$(timeout 10 xdotool search --name '^Vesparo$' 2>/dev/null | head -n1)
         [ -n "$window" ] && [ -s "$work/shot/Status.lx" ] && break
         sleep 0.1
     done
     # A few refreshes later the list is filled and painted.
     sleep 1
-    if [ -z "$window" ] || ! import -window "$window" "$picture"; then
+    if [ -z "$window" ] || ! timeout 30 import -window "$window" "$picture"; then
         cat "$work/program.log"
-        echo "no picture of the window"
+        echo "no picture of the window${window:+ (the window was there)}"
         status=1
     else
         echo "screenshot: $picture"
