@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/support/accessibility_bus.h"
+#include "tests/support/command_output.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/veth_pair.h"
@@ -37,17 +38,7 @@ const std::string kSeparatorRow(49, '-');
 // A command's standard output; `status` its exit status.
 std::string Output(const std::string& command, int* status = nullptr)
 {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), n);
-    const int ended = ::pclose(pipe);
-    if (status != nullptr)
-        *status = ended;
-    return output;
+    return vesparo::testing::CommandOutput(command, status);
 }
 
 std::function<bool(const std::optional<std::string>&)> Is(const std::string& expected)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/platform_choice.h"
+#include "tests/support/command_output.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/sanitized.h"
@@ -60,18 +61,7 @@ Environment OnWayland(const Compositor& compositor)
             {"DISPLAY", std::nullopt}};
 }
 
-std::string Output(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), n);
-    ::pclose(pipe);
-    return output;
-}
+std::string Output(const std::string& command) { return vesparo::testing::CommandOutput(command); }
 
 // The mapped files of a process whose names show that a GPU driver was loaded.
 std::vector<std::string> DriverMappings(pid_t pid)

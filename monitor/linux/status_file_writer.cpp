@@ -73,21 +73,6 @@ int CreateTemporary(int directoryFd, std::string& name, std::optional<mode_t> mo
     return -1;
 }
 
-bool WriteAll(int fd, const std::string& content)
-{
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Puts the new file in the status file's place in one step, so a reader finds either the whole
 // old file or the whole new one. Returns 0 or why it failed.
 //
@@ -114,6 +99,7 @@ int PlaceTemporary(int directoryFd, const std::string& temporary)
     return ::renameat(directoryFd, temporary.c_str(), directoryFd, kStatusFileName) == 0 ? 0 : errno;
 }
 
+// From the start of the file, whatever its offset: a new file and one rewritten in place alike.
 bool WriteAllAt(int fd, const std::string& content)
 {
     std::size_t done = 0;
@@ -183,7 +169,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
 
     const char* failed = nullptr;
     int error = 0;
-    if (!WriteAll(fd, content)) {
+    if (!WriteAllAt(fd, content)) {
         failed = "write";
         error = errno;
     }

@@ -1,5 +1,7 @@
 #include "tests/support/weston.h"
 
+#include "tests/support/command_output.h"
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -214,16 +216,9 @@ for view in views(json.load(sys.stdin)):
         break
 )";
     std::ofstream(runtime_.path() / "find.py") << kFind;
-    std::string output;
     const std::string command = std::string(kSwaymsg) + " -r -s '" + ipcSocket_ + "' -t get_tree | /usr/bin/python3 '" +
                                 (runtime_.path() / "find.py").string() + "' '" + appId + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), n);
-    ::pclose(pipe);
+    std::string output = CommandOutput(command);
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
