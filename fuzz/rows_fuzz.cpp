@@ -90,12 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray back = decoded.toUtf8();
         Trap(std::string_view(back.constData(), static_cast<std::size_t>(back.size())) != line);
     }
+    // The row text: at least as long as what it shows, its symbols printable ASCII, and every
+    // unit shown as it is neither hides nor breaks text (the halves of a pair aside).
     QString row;
-    for (const QChar c : decoded)
-        vesparo::AppendRowSymbol(c.unicode(), [&](char16_t u) { row.append(QChar(u)); });
+    std::vector<vesparo::RowUnit> kinds;
+    vesparo::AppendRowText(std::u16string_view(reinterpret_cast<const char16_t*>(decoded.utf16()),
+                                               static_cast<std::size_t>(decoded.size())),
+                           [&](char16_t u, vesparo::RowUnit kind) {
+                               row.append(QChar(u));
+                               kinds.push_back(kind);
+                           });
     Trap(row.size() < decoded.size());
-    for (const QChar c : row)
-        Trap(vesparo::HidesOrBreaksText(c.unicode()));
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const char16_t u = row[i].unicode();
+        if (kinds[static_cast<std::size_t>(i)] != vesparo::RowUnit::Text) {
+            Trap(u < 0x20 || u > 0x7E);
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            Trap(i + 1 == row.size() || row[i + 1].unicode() < 0xDC00 || row[i + 1].unicode() > 0xDFFF);
+            ++i;
+        } else {
+            Trap(vesparo::HidesOrBreaksText(u));
+        }
+    }
 
     constexpr std::string_view kBreak = "\n\r";
     const std::vector<std::string_view> rows = vesparo::AddressLineRows(line);
