@@ -57,11 +57,12 @@ int OpenDescriptors()
 }
 
 // Every part the program headers name lies within the bytes (or the bytes are no 64-bit ELF
-// object at all, which the loader itself refuses).
+// object at all, another word size among them, which the loader itself refuses).
 bool PartsInside(std::string_view bytes)
 {
     Elf64_Ehdr header;
-    if (bytes.size() < sizeof(header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
+    if (bytes.size() < sizeof(header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+        static_cast<unsigned char>(bytes[EI_CLASS]) != ELFCLASS64)
         return true;
     std::memcpy(&header, bytes.data(), sizeof(header));
     if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff > bytes.size() ||
