@@ -10,8 +10,9 @@
 // Asserted beyond "no crash":
 // - both separators chosen are non-empty, and each is the locale's own text, the point or the
 //   comma;
-// - neither holds a C0 or C1 control, DEL, or a line or paragraph separator (read as UTF-8
-//   where it is UTF-8, byte by byte where it is not);
+// - neither holds a C0 or C1 control, DEL, a line or paragraph separator or an invisible
+//   format character (read as UTF-8 where it is UTF-8, byte by byte as the ISO 8859 sets read
+//   it where it is not);
 // - the formatted count is one line, none of those in it either, and ends in a space and its
 //   unit (B, KB ... EB).
 
@@ -39,23 +40,26 @@ void Trap(bool failed)
         __builtin_trap();
 }
 
+// Read as UTF-8 where it is well-formed; otherwise as the ISO 8859 sets read it, whose bytes
+// 0x80 to 0x9F are controls and 0xAD the soft hyphen.
 bool BreaksALine(std::string_view text)
 {
+    bool breaks = false;
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = 0;
         const std::size_t length = vesparo::DecodeUtf8(text, i, c);
         if (length == 0) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F))
-                return true;
-            ++i;
-            continue;
+            for (const char byte : text) {
+                const auto value = static_cast<unsigned char>(byte);
+                if (value < 0x20 || (value >= 0x7F && value <= 0x9F) || value == 0xAD)
+                    return true;
+            }
+            return false;
         }
-        if (vesparo::HidesOrBreaksText(c))
-            return true;
+        breaks = breaks || vesparo::HidesOrBreaksText(c);
         i += length;
     }
-    return false;
+    return breaks;
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ namespace {
 // Compiles a locale whose LC_NUMERIC has the given separators (in localedef's <Uxxxx> form) into
 // `folder`; false when localedef is not there.
 bool MakeLocale(const std::filesystem::path& folder, const std::string& name, const std::string& decimal,
-                const std::string& thousands)
+                const std::string& thousands, const std::string& charset = "UTF-8")
 {
     const std::filesystem::path source = folder / (name + ".def");
     std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"" << decimal << "\"\nthousands_sep \"" << thousands
                           << "\"\ngrouping 3\nEND LC_NUMERIC\n";
     // -c: the other categories are left out on purpose; localedef then exits 1 with the locale made.
-    const std::string command = "localedef -c -i '" + source.string() + "' -f UTF-8 '" +
-                                (folder / (name + ".UTF-8")).string() + "' >/dev/null 2>&1";
+    const std::string command = "localedef -c -i '" + source.string() + "' -f " + charset + " '" +
+                                (folder / (name + "." + charset)).string() + "' >/dev/null 2>&1";
     [[maybe_unused]] const int status = std::system(command.c_str());
-    return std::filesystem::exists(folder / (name + ".UTF-8") / "LC_NUMERIC");
+    return std::filesystem::exists(folder / (name + "." + charset) / "LC_NUMERIC");
 }
 
 }  // namespace
@@ -85,6 +85,34 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         EXPECT_NE(separators.decimal, separators.thousands);
         FormatByteCount(1010, separators, text);
         EXPECT_EQ(text, "1" + separators.thousands + "010" + separators.decimal + "00 B");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+}
+
+TEST(NumberSeparators, InASingleByteSetTheSoftHyphenCountsAsNoneAndTheNoBreakSpaceStays)
+{
+    vesparo::testing::TempDir folder;
+    const struct {
+        const char* name;
+        const char* decimal;
+        const char* thousands;
+        NumberSeparators expected;
+    } cases[] = {
+        {"latinshy", "<U002C>", "<U00AD>", {",", "."}},
+        {"latinnbsp", "<U002C>", "<U00A0>", {",", "\xA0"}},
+    };
+    for (const auto& c : cases) {
+        if (!MakeLocale(folder.path(), c.name, c.decimal, c.thousands, "ISO-8859-1"))
+            GTEST_SKIP() << "localedef cannot make a locale here";
+    }
+    ::setenv("LOCPATH", folder.path().c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, (std::string(c.name) + ".ISO-8859-1").c_str()), nullptr);
+        const NumberSeparators separators = CurrentNumberSeparators();
+        EXPECT_EQ(separators.decimal, c.expected.decimal);
+        EXPECT_EQ(separators.thousands, c.expected.thousands);
     }
     std::setlocale(LC_NUMERIC, "C");
     ::unsetenv("LOCPATH");

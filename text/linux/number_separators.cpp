@@ -12,7 +12,7 @@ namespace {
 
 // Whether `text` holds a character beyond ASCII that no separator may hold (see
 // SpoilsSeparator): read as UTF-8 when it is; otherwise one of the bytes 0x80 to 0x9F, the C1
-// controls of the ISO 8859 sets.
+// controls of the ISO 8859 sets, or 0xAD, their soft hyphen, which draws nothing.
 bool SpoiledBeyondAscii(std::string_view text)
 {
     bool breaks = false;
@@ -21,7 +21,8 @@ bool SpoiledBeyondAscii(std::string_view text)
         const std::size_t length = DecodeUtf8(text, i, c);
         if (length == 0)
             return std::any_of(text.begin(), text.end(), [](char byte) {
-                return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
+                const auto value = static_cast<unsigned char>(byte);
+                return (value >= 0x80 && value <= 0x9F) || value == 0xAD;
             });
         breaks = breaks || SpoilsSeparator(c);
         i += length;
