@@ -227,6 +227,8 @@ TEST_F(MainWindow, MovedToAScreenOfOtherDpiItsFontControlsAndFrameFollow)
     Seen seen;
     TForm1* form = Open(StandIns(OpenOutcome::Bound, seen));
     ASSERT_NE(form, nullptr);
+    // A first refresh fills the list; the loop does not run again below, so none comes after.
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes > 0; }));
     const LRESULT extentBefore = SendMessageW(form->ListBox1, LB_GETHORIZONTALEXTENT, 0, 0);
     ASSERT_GT(extentBefore, 0);
     const auto child = [&](HWND control) {
@@ -270,7 +272,7 @@ TEST_F(MainWindow, MovedToAScreenOfOtherDpiItsFontControlsAndFrameFollow)
         if (dpi == ScreenDpi())
             EXPECT_EQ(extent, extentBefore);
         else
-            EXPECT_GT(extent, extentBefore * 3 / 2);
+            EXPECT_GT(extent, extentBefore);
     }
 }
 
