@@ -451,12 +451,21 @@ TEST_F(OnScreen, ListShowsItsFocusMarkFromTheStart)
         ASSERT_EQ(typed, 0) << keys;
     };
 
+    // The picture once it shows what is looked for, or after 5 s as it then is: a key takes
+    // its time to reach a slow program (built with the sanitizers, say) and to be drawn.
+    auto listOnce = [&](const std::function<bool(const std::string&)>& shows) {
+        std::string seen = list();
+        for (int i = 0; i < 16 && !shows(seen); ++i)
+            seen = list();
+        return seen;
+    };
+
     const std::string atStart = list();
     ASSERT_EQ(atStart.size(), 306u * 195u * 3u);
     type("Tab");
-    const std::string unfocused = list();
+    const std::string unfocused = listOnce([&](const std::string& seen) { return seen != atStart; });
     type("shift+Tab");
-    const std::string focusedAgain = list();
+    const std::string focusedAgain = listOnce([&](const std::string& seen) { return seen == atStart; });
     EXPECT_FALSE(unfocused == atStart) << "no focus mark at the start";
     EXPECT_TRUE(focusedAgain == atStart) << "the list looks different once the keyboard brought the focus back";
 }
