@@ -40,6 +40,7 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         const char* decimal;
         const char* thousands;
         NumberSeparators expected;
+        const char* charset = "UTF-8";
     } cases[] = {
         {"narrow", "<U002C>", "<U202F>", {",", "\u202F"}},
         {"feed", "<U002C>", "<U000A>", {",", "."}},
@@ -64,16 +65,20 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         {"isolate", "<U002E>", "<U2066><U002C><U2069>", {".", ","}},
         {"zerowidth", "<U002E>", "<U200B>", {".", ","}},
         {"bom", "<UFEFF>", "<U0020>", {".", " "}},
+        // In a single-byte set, read byte by byte: the soft hyphen draws nothing, the no-break
+        // space is a separator as it is.
+        {"latinshy", "<U002C>", "<U00AD>", {",", "."}, "ISO-8859-1"},
+        {"latinnbsp", "<U002C>", "<U00A0>", {",", "\xA0"}, "ISO-8859-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!MakeLocale(folder.path(), c.name, c.decimal, c.thousands))
+        if (!MakeLocale(folder.path(), c.name, c.decimal, c.thousands, c.charset))
             GTEST_SKIP() << "localedef cannot make a locale here";
     }
     ::setenv("LOCPATH", folder.path().c_str(), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NE(std::setlocale(LC_NUMERIC, (std::string(c.name) + ".UTF-8").c_str()), nullptr);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, (std::string(c.name) + "." + c.charset).c_str()), nullptr);
         const NumberSeparators separators = CurrentNumberSeparators();
         EXPECT_EQ(separators.decimal, c.expected.decimal);
         EXPECT_EQ(separators.thousands, c.expected.thousands);
@@ -85,34 +90,6 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         EXPECT_NE(separators.decimal, separators.thousands);
         FormatByteCount(1010, separators, text);
         EXPECT_EQ(text, "1" + separators.thousands + "010" + separators.decimal + "00 B");
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    ::unsetenv("LOCPATH");
-}
-
-TEST(NumberSeparators, InASingleByteSetTheSoftHyphenCountsAsNoneAndTheNoBreakSpaceStays)
-{
-    vesparo::testing::TempDir folder;
-    const struct {
-        const char* name;
-        const char* decimal;
-        const char* thousands;
-        NumberSeparators expected;
-    } cases[] = {
-        {"latinshy", "<U002C>", "<U00AD>", {",", "."}},
-        {"latinnbsp", "<U002C>", "<U00A0>", {",", "\xA0"}},
-    };
-    for (const auto& c : cases) {
-        if (!MakeLocale(folder.path(), c.name, c.decimal, c.thousands, "ISO-8859-1"))
-            GTEST_SKIP() << "localedef cannot make a locale here";
-    }
-    ::setenv("LOCPATH", folder.path().c_str(), 1);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(std::setlocale(LC_NUMERIC, (std::string(c.name) + ".ISO-8859-1").c_str()), nullptr);
-        const NumberSeparators separators = CurrentNumberSeparators();
-        EXPECT_EQ(separators.decimal, c.expected.decimal);
-        EXPECT_EQ(separators.thousands, c.expected.thousands);
     }
     std::setlocale(LC_NUMERIC, "C");
     ::unsetenv("LOCPATH");
