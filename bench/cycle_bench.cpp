@@ -16,8 +16,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/list_box_model.h"
-#include "app/main_window.h"
+#include "qt/list_box_model.h"
+#include "qt/main_window.h"
 #include "bench/floor.h"
 #include "monitor/interface_block.h"
 #include "monitor/linux/status_file_at.h"

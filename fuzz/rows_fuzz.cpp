@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/locale_text.h"
+#include "qt/locale_text.h"
 #include "text/address_line.h"
 #include "text/control_characters.h"
 #include "text/utf8.h"

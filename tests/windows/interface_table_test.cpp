@@ -1,5 +1,5 @@
 // The Windows data sources against the system under the test (Wine's view of the machine's
-// links); tests/windows_sources_netns_test.cpp compares them with links of known counts.
+// links); sources_netns_test.cpp compares them with links of known counts.
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,205 @@
+#include "qt/main_window.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPalette>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <iostream>
+
+#include "qt/list_box_delegate.h"
+#include "qt/list_box_view.h"
+#include "qt/vesparo_application.h"
+
+namespace {
+
+// Space, Return and keypad Enter all click a focused push button, as in the window system this
+// window imitates; Qt's own button takes Return and Enter only inside a dialog.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!event->isAutoRepeat())   // as Space: one click for one press, however long held
+            click();
+    }
+};
+
+QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A plain widget is a client area to the accessibility bridge (a "filler" to a screen reader);
+// the program's top-level window is a frame, named by its title.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TForm1") || object == nullptr || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+}  // namespace
+
+// The icon is in the window library's resource object, which nothing else refers to: without
+// this call the linker leaves it out of the program. The window's accessible kind is set up once
+// with it, before the window is made.
+static void LoadResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(vesparo);
+        QAccessible::installFactory(FormAccessible);
+        return true;
+    }();
+    (void)loaded;
+}
+
+TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vesparo"));
+    LoadResources();
+    setWindowIcon(QIcon(QStringLiteral(":/vesparo/vesparo.png")));
+    move(274, 261);
+    setFixedSize(333, 334);
+
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    setFont(font);
+
+    model_ = new ListBoxModel(this);
+    ListBox1 = new ListBoxView(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(7, 37, 306, 195);
+    ListBox1->setModel(model_);
+    ListBox1->setItemDelegate(new ListBoxDelegate(ListBox1));
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setTextElideMode(Qt::ElideNone);
+    // What a screen reader says for the list, as nothing on screen labels it: the window's caption,
+    // and what its rows hold.
+    ListBox1->setAccessibleName(QStringLiteral("Vesparo"));
+    ListBox1->setAccessibleDescription(
+        QStringLiteral("Network interfaces: description, hardware address, bytes in and bytes out of each, "
+                       "then the IPv4 addresses"));
+
+    // Made after the list, so that the list is the window's first control.
+    Button6 = new PushButton(QStringLiteral("Reset"), this);
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setGeometry(7, 11, 306, 20);
+
+    Label1 = MakeLabel(QStringLiteral("Label1"), 8, 240, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = MakeLabel(QStringLiteral("Label2"), 8, 256, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    // Ctrl+Q, the Linux desktops' key for quitting a program, ends it as closing its window does.
+    // Named outright: Qt's standard key for it depends on the platform plug-in, and is none on
+    // some (offscreen among them).
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+
+    setTabOrder(ListBox1, Button6);
+    // The first control has the focus when the window opens, so a first key never hits Reset.
+    ListBox1->setFocus();
+
+    cycle_ = std::make_unique<vesparo::RefreshCycle>(*model_, static_cast<vesparo::RefreshTimer&>(*this), baseline_,
+                                                     std::move(sources));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kRefreshIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+
+    FormCreate();
+    Timer1->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {}
+
+void TForm1::Timer1Timer()
+{
+    RunGuarded([this] {
+        const vesparo::CycleOutcome outcome = cycle_->Run();
+        // The mark sits on the current row, the first until the user moves it; the list's first
+        // rows come after it took the focus, so it has none of its own until then.
+        if (!ListBox1->currentIndex().isValid() && model_->rowCount() > 0)
+            ListBox1->selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
+        switch (outcome.end) {
+        case vesparo::CycleEnd::Refreshed:
+            break;
+        case vesparo::CycleEnd::NoLibrary:
+            std::cerr << "vesparo: " << outcome.message << std::endl;
+            break;
+        case vesparo::CycleEnd::NoFunction:
+            std::cerr << "vesparo: " << outcome.message << std::endl;
+            close();
+            break;
+        case vesparo::CycleEnd::StatusFileFailed:
+        case vesparo::CycleEnd::StatusFileHeld:
+            static_cast<VesparoApplication*>(QCoreApplication::instance())
+                ->ReportError(outcome.message);
+            break;
+        }
+    });
+}
+
+void TForm1::Button6Click()
+{
+    vesparo::ToggleResetMode(baseline_);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The list's focus mark shows from the start. Qt's styles draw the mark only once the keyboard
+    // has moved the focus in the window, and showing a window forgets that it has; this stands
+    // for it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Qt's own Wayland title bar offers maximize whatever the window's flags say; the window
+    // keeps its fixed size by leaving such a state as soon as it is in it.
+    static constexpr Qt::WindowStates kLarger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & kLarger) != 0)
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~kLarger); }, Qt::QueuedConnection);
+}
+
+void TForm1::Stop() { Timer1->stop(); }
+
+void TForm1::Start() { Timer1->start(); }

@@ -1,0 +1,425 @@
+// The real program in Wayland sessions of the test's own (headless Weston, with and without
+// XWayland, and sway), seen from where the compositor and the user see it: the requests it sends,
+// the frame it gets, its status file, its standard error, the libraries it maps and the memory it
+// keeps resident. And the choice of display platform behind the frame, case by case.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "qt/platform_choice.h"
+#include "tests/support/command_output.h"
+#include "tests/support/netns.h"
+#include "tests/support/program.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/veth_pair.h"
+#include "tests/support/weston.h"
+
+using namespace std::chrono_literals;
+using vesparo::testing::HeadlessSway;
+using vesparo::testing::HeadlessWeston;
+using vesparo::testing::NetworkNamespace;
+using vesparo::testing::PairStatus;
+using vesparo::testing::Program;
+using vesparo::testing::kSanitized;
+namespace fs = std::filesystem;
+
+// Starts a compositor for the rest of the test, or skips it with the reason.
+#define VESPARO_START_COMPOSITOR(Kind, variable, ...)   \
+    std::string variable##WhyNot;                       \
+    Kind variable(variable##WhyNot __VA_OPT__(,) __VA_ARGS__); \
+    if (!variable.running())                            \
+        GTEST_SKIP() << "no headless Wayland session: " << variable##WhyNot
+#define VESPARO_START_WESTON(variable, ...) VESPARO_START_COMPOSITOR(HeadlessWeston, variable, __VA_ARGS__)
+#define VESPARO_START_SWAY(variable) VESPARO_START_COMPOSITOR(HeadlessSway, variable)
+
+namespace {
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// A session as a user's desktop has it: no platform or title bar chosen in the environment.
+template <typename Compositor>
+Environment OnWayland(const Compositor& compositor)
+{
+    return {{"QT_QPA_PLATFORM", std::nullopt},
+            {"QT_WAYLAND_DISABLE_WINDOWDECORATION", std::nullopt},
+            {"WAYLAND_DISPLAY", compositor.socket()},
+            {"XDG_RUNTIME_DIR", compositor.runtimeDirectory().string()},
+            {"DISPLAY", std::nullopt}};
+}
+
+std::string Output(const std::string& command) { return vesparo::testing::CommandOutput(command); }
+
+// The mapped files of a process whose names show that a GPU driver was loaded.
+std::vector<std::string> DriverMappings(pid_t pid)
+{
+    static const char* const kDriverNames[] = {"mesa", "LLVM", "_dri.so", "gallium", "glapi", "wayland-egl",
+                                               "EglClientHwIntegration"};
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string file = line.substr(slash);
+        const bool driver = std::any_of(std::begin(kDriverNames), std::end(kDriverNames),
+                                        [&](const char* name) { return file.find(name) != std::string::npos; });
+        if (driver && std::find(found.begin(), found.end(), file) == found.end())
+            found.push_back(file);
+    }
+    return found;
+}
+
+std::optional<long> ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return std::nullopt;
+}
+
+// The arguments of each request `name` a client logged with WAYLAND_DEBUG, in order: from lines
+// such as "[1234.567]  -> xdg_toplevel@14.set_min_size(333, 334)"; or of each event `name` it
+// received, from lines such as "[1234.567] zxdg_toplevel_decoration_v1@23.configure(2)".
+// `interface`, when given, is the kind of object the message is for.
+std::vector<std::string> Messages(const std::string& log, const std::string& interface, const std::string& name,
+                                  bool sent)
+{
+    std::istringstream lines(log);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+        const auto arrow = line.find("-> ");
+        const auto call = line.find("." + name + "(");
+        if ((arrow != std::string::npos) != sent || call == std::string::npos || line.back() != ')')
+            continue;
+        if (!interface.empty() && line.find(" " + interface + "@") == std::string::npos)
+            continue;
+        const auto open = call + name.size() + 2;
+        found.push_back(line.substr(open, line.size() - 1 - open));
+    }
+    return found;
+}
+
+std::vector<std::string> Requests(const std::string& log, const std::string& name) { return Messages(log, "", name, true); }
+std::vector<std::string> Events(const std::string& log, const std::string& interface, const std::string& name)
+{
+    return Messages(log, interface, name, false);
+}
+
+// Starts `program` with WAYLAND_DEBUG and waits until its window has drawn a first frame.
+std::string WaylandLog(Program& program, Environment environment)
+{
+    environment["WAYLAND_DEBUG"] = "client";
+    program.Start(environment);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Requests(program.Stderr(), "create_buffer").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);   // the compositor's answers to that frame
+    return program.Stderr();
+}
+
+bool Is(const std::optional<std::string>& content, const std::string& expected)
+{
+    return content && *content == expected;
+}
+
+}  // namespace
+
+// Where the compositor frames the window, the program draws no title bar and so loads no GPU
+// driver (Qt's own title bar would).
+TEST(Wayland, RefreshesQuietlyWithoutAGpuDriverWhereTheCompositorFramesTheWindow)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    vesparo::testing::MakeVethPair(*ns);
+    VESPARO_START_SWAY(sway);
+    Program program;
+    program.Start(OnWayland(sway));
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+    NetworkNamespace::SendBytes("va", 1536);
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+        << program.ReadStatus().value_or("(none)");
+    std::this_thread::sleep_for(500ms);   // shown and repainted a few times
+
+    EXPECT_TRUE(program.Running());
+    EXPECT_NE(sway.WindowOf("vesparo"), "");
+    EXPECT_EQ(DriverMappings(program.pid()), std::vector<std::string>{});
+    EXPECT_EQ(program.Stderr(), "");
+    program.Stop();
+    EXPECT_EQ(program.Stderr(), "");
+}
+
+// On the two ways the program takes to a title bar without drawing it: a compositor's frame, and
+// the X server's window manager under XWayland.
+TEST(Wayland, ResidentMemoryStaysUnder40MiB)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' shadow memory is resident too";
+    VESPARO_ENTER_NAMESPACE(ns);
+    vesparo::testing::MakeVethPair(*ns);
+    auto resident = [](const Environment& environment) {
+        Program program;
+        program.Start(environment);
+        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s.has_value(); })) << program.Stderr();
+        std::this_thread::sleep_for(1s);
+        return ResidentKiB(program.pid()).value_or(0);
+    };
+    VESPARO_START_SWAY(sway);
+    const long onSway = resident(OnWayland(sway));
+    VESPARO_START_WESTON(weston, true);
+    auto withX = OnWayland(weston);
+    withX["DISPLAY"] = weston.xDisplay();
+    const long onX = resident(withX);
+    std::cout << "resident: " << onSway << " KiB framed by sway, " << onX << " KiB through XWayland\n";
+    EXPECT_GT(onSway, 0);
+    EXPECT_LT(onSway, 40 * 1024);
+    EXPECT_GT(onX, 0);
+    EXPECT_LT(onX, 40 * 1024);
+}
+
+// The window as the compositor learns of it, from the requests the program sends (WAYLAND_DEBUG),
+// on a compositor that leaves title bars to its clients and with no X server at hand: Qt's own
+// title bar is the only one there is. Its file is renamed; the command started is a link to it,
+// as the installed one is.
+TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndHasQtsTitleBarWhereNothingElseFramesIt)
+{
+    VESPARO_START_WESTON(weston);
+    // A display with no X server: no lock file says one is there.
+    int unused = 900 + ::getpid() % 900;
+    while (fs::exists("/tmp/.X" + std::to_string(unused) + "-lock"))
+        ++unused;
+    struct Case {
+        const char* what;
+        std::optional<std::string> decorationChoice;
+        std::optional<std::string> display;
+        const char* windowGeometry;
+    };
+    // Qt's title bar lies inside the window geometry, which is what the compositor places: 30 px
+    // of bar and 3 px edges around the 333 x 334 of the window.
+    const Case cases[] = {
+        {"as it starts", std::nullopt, std::nullopt, "0, 0, 339, 367"},
+        {"DISPLAY names no X server", std::nullopt, ":" + std::to_string(unused), "0, 0, 339, 367"},
+        {"the user asks for Qt's title bar", "0", std::nullopt, "0, 0, 339, 367"},
+        {"the user turns Qt's title bar off", "1", std::nullopt, "0, 0, 333, 334"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        const fs::path renamed = program.folder() / "network-view";
+        fs::rename(program.folder() / "vesparo", renamed);
+        fs::create_symlink(renamed.filename(), program.folder() / "vesparo");
+        auto environment = OnWayland(weston);
+        environment["QT_WAYLAND_DISABLE_WINDOWDECORATION"] = c.decorationChoice;
+        environment["DISPLAY"] = c.display;
+        const std::string log = WaylandLog(program, environment);
+        program.Stop();
+        EXPECT_EQ(program.OwnStderr(), "");
+
+        EXPECT_EQ(Requests(log, "set_app_id"), std::vector<std::string>{"\"vesparo\""});
+        EXPECT_EQ(Requests(log, "set_title"), std::vector<std::string>{"\"Vesparo\""});
+        const auto minimum = Requests(log, "set_min_size");
+        const auto maximum = Requests(log, "set_max_size");
+        ASSERT_FALSE(minimum.empty());
+        ASSERT_FALSE(maximum.empty());
+        EXPECT_EQ(minimum.back(), "333, 334");
+        EXPECT_EQ(maximum.back(), minimum.back());
+        EXPECT_EQ(Requests(log, "set_maximized"), std::vector<std::string>{});
+        const auto geometry = Requests(log, "set_window_geometry");
+        ASSERT_FALSE(geometry.empty()) << log.substr(0, 4000);
+        EXPECT_EQ(geometry.back(), c.windowGeometry);
+    }
+}
+
+// A compositor that decorates windows (xdg-decoration) is asked to, and frames the fixed-size
+// window with its title bar; the program draws none of its own.
+TEST(Wayland, SwayFramesTheWindowWithItsTitleBar)
+{
+    VESPARO_START_SWAY(sway);
+    Program program;
+    const std::string log = WaylandLog(program, OnWayland(sway));
+    const std::string shown = sway.WindowOf("vesparo");
+    program.Stop();
+
+    // The compositor's answer to the window's decoration: 2 is server_side, drawn by it.
+    EXPECT_EQ(Events(log, "zxdg_toplevel_decoration_v1", "configure"), std::vector<std::string>{"2"})
+        << log.substr(0, 4000);
+    const auto geometry = Requests(log, "set_window_geometry");
+    ASSERT_FALSE(geometry.empty());
+    EXPECT_EQ(geometry.back(), "0, 0, 333, 334");
+    EXPECT_EQ(Requests(log, "set_maximized"), std::vector<std::string>{});
+    // A floating window (sway floats one of fixed size) with a normal border has its title bar.
+    const auto fields = [&] {
+        std::istringstream in(shown);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return words;
+    }();
+    ASSERT_EQ(fields.size(), 5u) << shown;
+    EXPECT_EQ(fields[0], "floating_con");
+    EXPECT_EQ(fields[1], "normal");
+    EXPECT_GT(std::stoi(fields[2]), 10) << "title bar height";
+    EXPECT_EQ(fields[3], "333x334");
+    EXPECT_EQ(fields[4], "Vesparo");
+}
+
+// On a compositor that leaves title bars to its clients, with an X server at hand (XWayland), the
+// window goes to X, where the window manager frames it with a caption, close and minimize, and
+// no maximize: the window asks for none and its size is fixed.
+TEST(Wayland, WithoutACompositorsFrameTheWindowTakesTheXWindowManagers)
+{
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/xwininfo"})
+        if (!fs::exists(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    VESPARO_START_WESTON(weston, true);
+    Program program;
+    auto environment = OnWayland(weston);
+    environment["DISPLAY"] = weston.xDisplay();
+    environment["WAYLAND_DEBUG"] = "client";
+    program.Start(environment);
+    const std::string onX = "DISPLAY=" + weston.xDisplay() + " ";
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        window = Output(onX + "xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " 2>/dev/null");
+        window = window.substr(0, window.find('\n'));
+        if (window.empty())
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << "no X window; " << program.Stderr().substr(0, 4000);
+    std::this_thread::sleep_for(300ms);   // framed
+
+    EXPECT_EQ(Output(onX + "xprop -id " + window + " -notype _NET_WM_NAME"), "_NET_WM_NAME = \"Vesparo\"\n");
+    // Flags, functions, decorations: of the functions resize 2, move 4, minimize 8, maximize 16,
+    // close 32; of the decorations border 2, resize handle 4, title 8, menu 16, minimize 32,
+    // maximize 64.
+    const std::string motif = Output(onX + "xprop -id " + window + " -notype _MOTIF_WM_HINTS");
+    unsigned flags = 0, functions = 0, decorations = 0;
+    ASSERT_EQ(std::sscanf(motif.c_str(), "_MOTIF_WM_HINTS = %x, %x, %x", &flags, &functions, &decorations), 3) << motif;
+    EXPECT_EQ(flags & 3u, 3u) << motif;
+    EXPECT_EQ(functions & (8u | 16u | 32u), 8u | 32u) << motif;
+    EXPECT_EQ(decorations & (8u | 16u | 32u | 64u), 8u | 16u | 32u) << motif;
+    const std::string hints = Output(onX + "xprop -id " + window + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("program specified minimum size: 333 by 334"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified maximum size: 333 by 334"), std::string::npos) << hints;
+    // The window manager put it in a frame of its own, with room for a title bar above it.
+    const std::string tree = Output(onX + "xwininfo -tree -id " + window);
+    const auto root = tree.find("Root window id: ");
+    const auto parent = tree.find("Parent window id: ");
+    ASSERT_NE(root, std::string::npos);
+    ASSERT_NE(parent, std::string::npos);
+    const std::string rootId = tree.substr(root + 16, tree.find(' ', root + 16) - root - 16);
+    const std::string parentId = tree.substr(parent + 18, tree.find(' ', parent + 18) - parent - 18);
+    EXPECT_NE(parentId, rootId) << tree;
+    const std::string frame = Output(onX + "xwininfo -id " + parentId);
+    const std::string inside = Output(onX + "xwininfo -id " + window);
+    int frameHeight = 0, top = 0;
+    const auto field = [](const std::string& info, const std::string& name, int& value) {
+        const auto at = info.find(name);
+        return at != std::string::npos && std::sscanf(info.c_str() + at + name.size(), "%d", &value) == 1;
+    };
+    ASSERT_TRUE(field(frame, "Height:", frameHeight)) << frame;
+    ASSERT_TRUE(field(inside, "Relative upper-left Y:", top)) << inside;
+    EXPECT_GE(top, 20) << "no room for a title bar above the window";
+    EXPECT_GE(frameHeight, 334 + top);
+    // On X: the program made no Wayland window of its own.
+    program.Stop();
+    EXPECT_EQ(Requests(program.Stderr(), "get_toplevel"), std::vector<std::string>{});
+}
+
+// The choice of display platform, from the environment and what the compositor offers.
+TEST(DisplayPlatform, AlwaysWhereTheWindowGetsATitleBarAndTheUsersOwnChoiceWins)
+{
+    const std::optional<std::string> unset;
+    using C = WaylandCompositor;
+    struct Case {
+        const char* what;
+        DisplayEnvironment environment;   // platform, decoration, DISPLAY, WAYLAND_DISPLAY, WAYLAND_SOCKET, session
+        WaylandCompositor compositor;
+        bool asks;
+        DisplaySettings expected;   // platform, decoration
+    };
+    const DisplaySettings leave;
+    const DisplaySettings noQtBar{unset, "1"};
+    const DisplaySettings x11{"xcb;wayland", unset};
+    const std::string w = "wayland-0";
+    const Case cases[] = {
+        {"a compositor that decorates: Wayland without Qt's bar", {unset, unset, ":0", w, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"one that does not, X at hand: X11, Wayland behind it", {unset, unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, x11},
+        {"one that does not, no X: Qt's bar", {unset, unset, unset, w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"an empty DISPLAY is no X", {unset, unset, "", w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"a named compositor that is not there: Qt's own choice", {unset, unset, ":0", w, unset, unset}, C::None, true, leave},
+        {"a socket handed over, not asked, X at hand", {unset, unset, ":0", unset, "5", unset}, C::NotAsked, true, x11},
+        {"a socket handed over, not asked, no X", {unset, unset, unset, unset, "5", unset}, C::NotAsked, true, leave},
+        {"a Wayland session with no compositor named", {unset, unset, ":0", unset, unset, "wayland"}, C::LeavesDecorationToClients, true, x11},
+        {"no compositor named: X11, nothing asked", {unset, unset, ":0", unset, unset, unset}, C::DecoratesWindows, false, leave},
+        {"an empty WAYLAND_DISPLAY names none", {unset, unset, ":0", "", unset, "x11"}, C::DecoratesWindows, false, leave},
+        {"an empty platform is none chosen", {"", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, x11},
+        {"the user's X11", {"xcb", unset, ":0", w, unset, unset}, C::DecoratesWindows, false, leave},
+        {"the user's offscreen", {"offscreen", unset, unset, w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's Wayland where it decorates", {"wayland", unset, ":0", w, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"the user's Wayland first in a list", {"wayland;xcb", unset, ":0", unset, unset, unset}, C::DecoratesWindows, true, noQtBar},
+        {"the user's Wayland where it does not: Qt's bar", {"wayland", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, true, leave},
+        {"the user's X11 first in a list", {"xcb;wayland", unset, ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's title bar on Wayland, X at hand", {unset, "0", ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's no title bar", {unset, "1", ":0", w, unset, unset}, C::LeavesDecorationToClients, false, leave},
+        {"the user's decoration choice, empty", {unset, "", ":0", w, unset, unset}, C::DecoratesWindows, false, leave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NeedsCompositorAnswer(c.environment), c.asks);
+        const DisplaySettings chosen = ChooseDisplaySettings(c.environment, c.compositor);
+        EXPECT_EQ(chosen.qtPlatform, c.expected.qtPlatform);
+        EXPECT_EQ(chosen.disableDecoration, c.expected.disableDecoration);
+    }
+}
+
+TEST(Wayland, StartupMessageCountsEmptyDisplayVariablesAsUnset)
+{
+    // A runtime folder of the test's own, so that no real session is found there.
+    vesparo::testing::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::optional<std::string> display;
+        std::optional<std::string> waylandDisplay;
+        bool saysNeitherIsSet;
+    };
+    const Case cases[] = {
+        {"both empty", "", "", true},
+        {"both unset", std::nullopt, std::nullopt, true},
+        {"DISPLAY empty, WAYLAND_DISPLAY unset", "", std::nullopt, true},
+        {"DISPLAY unset, WAYLAND_DISPLAY empty", std::nullopt, "", true},
+        {"WAYLAND_DISPLAY names a socket nobody listens on", "", "vesparo-wayland-nobody", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        program.Start({{"QT_QPA_PLATFORM", std::nullopt},
+                       {"DISPLAY", c.display},
+                       {"WAYLAND_DISPLAY", c.waylandDisplay},
+                       {"XDG_RUNTIME_DIR", runtime.path().string()}});
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        const std::string said = program.Stderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("vesparo: cannot open a display: ", 0), 0u) << said;
+        const bool neither = said.find(" (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") != std::string::npos;
+        EXPECT_EQ(neither, c.saysNeitherIsSet) << said;
+    }
+}

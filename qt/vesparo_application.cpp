@@ -1,0 +1,80 @@
+#include "qt/vesparo_application.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "qt/locale_text.h"
+
+VesparoApplication::VesparoApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Vesparo"));
+    setApplicationDisplayName(QStringLiteral("Vesparo"));
+}
+
+bool VesparoApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Backstop for handlers that are not guarded themselves.
+    bool handled = true;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+void VesparoApplication::ReportError(const std::string& message)
+{
+    std::fprintf(stderr, "vesparo: %s\n", message.c_str());
+    std::fflush(stderr);
+    if (errorBoxOpen_)
+        return;
+    errorBoxOpen_ = true;
+    const QString text = LocaleDecoder(LocaleCharacterSet()).Decode(message);
+    // Shown from the event loop, not from inside the failing handler, so the handler unwinds first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            QPointer<QWidget> parent = activeWindow();
+            QMessageBox::critical(parent, QStringLiteral("Vesparo"), text);
+            errorBoxOpen_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+std::string firstStartupWarning;
+
+bool Unset(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value == nullptr || *value == '\0';
+}
+
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (firstStartupWarning.empty())
+            firstStartupWarning = message.toLocal8Bit().toStdString();
+        return;
+    }
+    std::string reason = firstStartupWarning;
+    if (reason.empty()) {
+        reason = message.toLocal8Bit().toStdString();
+        reason = reason.substr(0, reason.find('\n'));
+    }
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
+        reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    std::fprintf(stderr, "vesparo: cannot open a display: %s\n", reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void ExitCleanlyIfNoDisplay() { qInstallMessageHandler(StartupMessages); }
+
+void RestoreDefaultMessages() { qInstallMessageHandler(nullptr); }

@@ -1,0 +1,31 @@
+// Vesparo: a live view of the machine's network interfaces.
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "win32/main_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    auto Form1 = vesparo::TForm1::Create(instance);
+    if (Form1 == nullptr) {
+        std::fprintf(stderr, "vesparo: cannot create the window (error %lu)\n", GetLastError());
+        return 1;
+    }
+    Form1->Show(showCommand);
+
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0)
+            break;
+        if (got == -1)
+            return 1;
+        if (!Form1->TranslateDialogKeys(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
