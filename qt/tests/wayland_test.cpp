@@ -132,11 +132,6 @@ std::string WaylandLog(Program& program, Environment environment)
     return program.Stderr();
 }
 
-bool Is(const std::optional<std::string>& content, const std::string& expected)
-{
-    return content && *content == expected;
-}
-
 }  // namespace
 
 // Where the compositor frames the window, the program draws no title bar and so loads no GPU
@@ -148,10 +143,10 @@ TEST(Wayland, RefreshesQuietlyWithoutAGpuDriverWhereTheCompositorFramesTheWindow
     VESPARO_START_SWAY(sway);
     Program program;
     program.Start(OnWayland(sway));
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
     NetworkNamespace::SendBytes("va", 1536);
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)");
     std::this_thread::sleep_for(500ms);   // shown and repainted a few times
 

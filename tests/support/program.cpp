@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
@@ -15,22 +14,13 @@
 #include <vector>
 
 #include "tests/support/fake_table.h"
+#include "tests/support/file_content.h"
 
 namespace fs = std::filesystem;
 
 namespace vesparo::testing {
 
 namespace {
-
-std::optional<std::string> ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // Held while a program file is copied and while a child is forked: a child forked by another
 // thread meanwhile would inherit the copy's open descriptor, and the copied program then could
@@ -144,7 +134,7 @@ void Program::Stop()
             ADD_FAILURE() << "the program reported:\n" << said;
 }
 
-std::string Program::Stderr() const { return ReadWhole(logs_.path() / "stderr").value_or(""); }
+std::string Program::Stderr() const { return FileContent(logs_.path() / "stderr").value_or(""); }
 
 std::string Program::OwnStderr() const
 {
@@ -156,7 +146,7 @@ std::string Program::OwnStderr() const
     return own;
 }
 
-std::optional<std::string> Program::ReadStatus() const { return ReadWhole(statusFile()); }
+std::optional<std::string> Program::ReadStatus() const { return FileContent(statusFile()); }
 
 bool Program::WaitForStatus(const std::function<bool(const std::optional<std::string>&)>& done,
                             std::chrono::milliseconds timeout) const
