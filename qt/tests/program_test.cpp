@@ -267,13 +267,8 @@ TEST(Program, WithoutADisplaySaysSoAndExits)
 {
     Program program;
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":"}});
-    const auto status = program.WaitForExit(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string said = program.Stderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(said.rfind("vesparo: cannot open a display", 0), 0u) << said;
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display", said));
 }
 
 // With too few file descriptors to set up (a limit a user or a service manager may set), the

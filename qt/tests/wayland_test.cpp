@@ -407,13 +407,8 @@ TEST(Wayland, StartupMessageCountsEmptyDisplayVariablesAsUnset)
                        {"DISPLAY", c.display},
                        {"WAYLAND_DISPLAY", c.waylandDisplay},
                        {"XDG_RUNTIME_DIR", runtime.path().string()}});
-        const auto status = program.WaitForExit(10s);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-        const std::string said = program.Stderr();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.rfind("vesparo: cannot open a display: ", 0), 0u) << said;
+        std::string said;
+        ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display: ", said));
         const bool neither = said.find(" (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") != std::string::npos;
         EXPECT_EQ(neither, c.saysNeitherIsSet) << said;
     }

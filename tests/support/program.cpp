@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -51,6 +53,17 @@ bool Program::RunAs(uid_t uid, gid_t gid)
         return false;
     user_ = std::pair{uid, gid};
     return true;
+}
+
+void ExpectOneLineAndStatus1(Program& program, const std::string& start, std::string& said)
+{
+    const auto status = program.WaitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    said = program.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
 }
 
 std::pair<uid_t, gid_t> NobodyUser()
