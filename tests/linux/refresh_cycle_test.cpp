@@ -59,7 +59,7 @@ TEST_F(RefreshCycleTest, NoRowsGiveOnlyTheAddressLine)
     EXPECT_EQ(statusRows, 0u);
     EXPECT_TRUE(timer.running);
     EXPECT_EQ(timer.stops, 1);
-    EXPECT_EQ(list.openBatches(), 0);
+    EXPECT_EQ(list.OpenBatches(), 0);
 }
 
 // Every step the cycle takes on the window's side, in order.

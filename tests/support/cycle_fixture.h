@@ -83,7 +83,7 @@ protected:
             opens = used->opens;
             EXPECT_FALSE(used->bound) << "the table is released on every way out";
         }
-        EXPECT_EQ(list.openBatches(), 0);
+        EXPECT_EQ(list.OpenBatches(), 0);
         return outcome;
     }
 

@@ -13,7 +13,6 @@ namespace vesparo {
 class LineList final : public BatchedDisplayList {
 public:
     std::vector<std::string> lines() const { return {Lines().begin(), Lines().end()}; }
-    int openBatches() const { return OpenBatches(); }
 
 private:
     void Publish(std::span<const std::string>) override {}
