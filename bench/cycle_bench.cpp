@@ -26,6 +26,7 @@
 #include "netquery/local_addresses.h"
 #include "tests/support/line_list.h"
 #include "tests/support/netns.h"
+#include "tests/support/stand_in_timer.h"
 #include "text/address_line.h"
 
 using namespace vesparo;
@@ -34,11 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Library() { return InterfaceTableLibraryPath(); }
-
-struct StillTimer final : RefreshTimer {
-    void Stop() override {}
-    void Start() override {}
-};
 
 // A directory on tmpfs for the status file.
 struct StatusDirectory {
@@ -168,7 +164,7 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
     });
     add("6 cycle", [&status](State& s) {
         LineList list;
-        StillTimer timer;
+        StandInTimer timer;
         BaselineState baseline;
         CycleSources sources;
         sources.writeStatus = StatusWriter(status.fd);

@@ -27,6 +27,7 @@
 #include "monitor/refresh_cycle.h"
 #include "netquery/linux/iftable_loader.h"
 #include "tests/support/line_list.h"
+#include "tests/support/stand_in_timer.h"
 
 namespace {
 
@@ -102,14 +103,9 @@ private:
     vesparo::TableBuffer buffer_;
 };
 
-struct NoTimer final : vesparo::RefreshTimer {
-    void Stop() override {}
-    void Start() override {}
-};
-
 struct Harness {
     vesparo::LineList list;
-    NoTimer timer;
+    vesparo::StandInTimer timer;
     vesparo::BaselineState baseline;
     HostileTable* table = nullptr;
     std::size_t statusRows = 0;

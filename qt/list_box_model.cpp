@@ -11,32 +11,6 @@ ListBoxModel::ListBoxModel(QObject* parent, const std::string& characterSet)
 {
 }
 
-void ListBoxModel::Clear()
-{
-    lines_.Clear();
-    if (openBatches_ == 0)
-        Publish();
-}
-
-void ListBoxModel::Add(std::string_view line)
-{
-    lines_.Add(line);
-    if (openBatches_ == 0)
-        Publish();
-}
-
-const std::string& ListBoxModel::Get(std::size_t index) const { return lines_.Get(index); }
-
-std::size_t ListBoxModel::Count() const { return lines_.Count(); }
-
-void ListBoxModel::BeginUpdate() { ++openBatches_; }
-
-void ListBoxModel::EndUpdate()
-{
-    if (openBatches_ > 0 && --openBatches_ == 0)
-        Publish();
-}
-
 int ListBoxModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -84,12 +58,12 @@ QString ListBoxModel::RowText(const std::string& row, QList<int>* symbolRuns) co
     return text;
 }
 
-void ListBoxModel::Publish()
+void ListBoxModel::Publish(std::span<const std::string> lines)
 {
     // Compared with what the view shows and copied only where they differ: from one refresh to
     // the next most rows are as they were.
     newRows_.clear();
-    LinesToRows(lines_.Lines(), newRows_);
+    LinesToRows(lines, newRows_);
     const std::vector<std::string_view>& rows = newRows_;
 
     const std::size_t common = std::min(rows.size(), rows_.size());

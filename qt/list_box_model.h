@@ -11,23 +11,14 @@
 
 #include "qt/list_box_view.h"
 #include "qt/locale_text.h"
-#include "monitor/display_list.h"
-#include "monitor/line_store.h"
+#include "monitor/batched_display_list.h"
 
-class ListBoxModel final : public QAbstractListModel, public vesparo::DisplayList, public ChangedRowsSource {
+class ListBoxModel final : public QAbstractListModel, public vesparo::BatchedDisplayList, public ChangedRowsSource {
     Q_OBJECT
 
 public:
     // `characterSet` is the one the lines' bytes are in (see LocaleCharacterSet).
     explicit ListBoxModel(QObject* parent = nullptr, const std::string& characterSet = LocaleCharacterSet());
-
-    // DisplayList
-    void Clear() override;
-    void Add(std::string_view line) override;
-    const std::string& Get(std::size_t index) const override;
-    std::size_t Count() const override;
-    void BeginUpdate() override;
-    void EndUpdate() override;
 
     // QAbstractListModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -50,12 +41,10 @@ public:
 
 private:
     // Hands the finished lines to the view, telling it only which rows changed.
-    void Publish();
+    void Publish(std::span<const std::string> lines) override;
 
     LocaleDecoder decoder_;
-    vesparo::LineStore lines_;
     std::vector<std::string_view> newRows_;   // the finished lines as rows, while they are published
     std::vector<std::string> rows_;           // what the view shows
     std::vector<int> changedRows_;
-    int openBatches_ = 0;
 };

@@ -7,6 +7,7 @@
 # With a second build folder, that build's MSI is installed first, and this one must replace it.
 # VESPARO_WINE_WINDOWS (win10 unless set; win7, say) is the Windows version the prefix reports.
 set -eu
+. "$(dirname "$0")/wine-setup.sh"
 build=${1:?usage: $0 BUILD-FOLDER [BUILD-FOLDER-TO-REPLACE]}
 build=$(realpath "$build")
 replaced=${2:-}
@@ -27,13 +28,12 @@ probe=$build/bin/shortcut_start.exe
 [ -f "$probe" ] || { echo "no $probe: build the tree first"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vesparo-package-check.XXXXXX")
-xvfb_pid=""
 # No .NET or HTML engine to download; and no menu builder, which would copy the shortcut into
 # this machine's own desktop menus.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+    stop_xvfb || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,17 +55,8 @@ done
 head -n1 "$work/unzipped/$name/LICENSE.txt" | grep -q '^MIT License'
 
 # An X server for the program's window, and a fresh prefix of the version asked for.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-wine wineboot --init >"$work/wineboot.log" 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "${VESPARO_WINE_WINDOWS:-win10}" /f >/dev/null 2>&1
+start_xvfb "$work" 1024x768
+init_wine_prefix wine "${VESPARO_WINE_WINDOWS:-win10}" "$work/wineboot.log"
 
 # What the prefix holds before: files (less Wine's own temporary and log files) and registry
 # entries that name the program.

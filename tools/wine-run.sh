@@ -6,6 +6,7 @@
 # VESPARO_WINE_WINDOWS names the Windows version the prefix reports (win10 unless set; win7, the
 # oldest the program supports, in a prefix of its own named PREFIX-win7).
 set -eu
+. "$(dirname "$0")/wine-setup.sh"
 
 if [ $# -lt 2 ]; then
     echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2
@@ -32,10 +33,7 @@ mkdir -p "$prefix"
     flock 9
     # The file names the version set, so a prefix made before that setting existed gets it.
     if [ "$(cat "$prefix/.vesparo-ready" 2>/dev/null)" != "$windows" ]; then
-        wine wineboot --init >/dev/null 2>&1
-        # A crashing program would otherwise open a dialog and wait for a click that never comes.
-        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$windows" /f >/dev/null 2>&1
+        init_wine_prefix wine "$windows" /dev/null
         echo "$windows" >"$prefix/.vesparo-ready"
     fi
 ) 9>"$prefix.lock"

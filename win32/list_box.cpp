@@ -9,32 +9,6 @@
 
 namespace vesparo {
 
-void ListBox::Clear()
-{
-    lines_.Clear();
-    if (openBatches_ == 0)
-        Publish();
-}
-
-void ListBox::Add(std::string_view line)
-{
-    lines_.Add(line);
-    if (openBatches_ == 0)
-        Publish();
-}
-
-const std::string& ListBox::Get(std::size_t index) const { return lines_.Get(index); }
-
-std::size_t ListBox::Count() const { return lines_.Count(); }
-
-void ListBox::BeginUpdate() { ++openBatches_; }
-
-void ListBox::EndUpdate()
-{
-    if (openBatches_ > 0 && --openBatches_ == 0)
-        Publish();
-}
-
 void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
 {
     for (const std::string_view piece : AddressLineRows(line))
@@ -138,39 +112,31 @@ void ListBox::DrawItem(const DRAWITEMSTRUCT& item) const
         DrawFocusRect(dc, &row);
 }
 
-void ListBox::Publish()
+void ListBox::Publish(std::span<const std::string> lines)
+{
+    const std::size_t oldCount = rows_.size();
+    UpdateRows(lines);
+    shown_.Clear();
+    for (const std::string& line : lines)
+        shown_.Add(line);
+    Show(oldCount);
+}
+
+void ListBox::UpdateRows(std::span<const std::string> lines)
 {
     // A refresh changes a few counters: a line the control already shows as it is now keeps its
     // row, and only the others are converted again and compared with the row they replace.
-    const std::size_t oldCount = rows_.size();
     replaced_.clear();
-    std::size_t count = 0;   // rows placed so far
-    SymbolRuns runs;
-    const auto place = [&](std::string_view line) {
-        std::wstring row = RowText(line, runs);
-        if (count < rows_.size()) {
-            if (row != rows_[count]) {
-                rows_[count] = std::move(row);
-                symbols_[count] = runs;
-                replaced_.push_back(count);
-            }
-        } else {
-            rows_.push_back(std::move(row));
-            symbols_.push_back(runs);
-        }
-        ++count;
-    };
-
-    const std::span<const std::string> lines = lines_.Lines();
     const std::span<const std::string> shown = shown_.Lines();
     const std::size_t blockLines = lines.empty() ? 0 : lines.size() - 1;
     const std::size_t shownBlockLines = shown.empty() ? 0 : shown.size() - 1;
+    // Each block line is the row of its own number.
     for (std::size_t i = 0; i < blockLines; ++i) {
-        if (i < shownBlockLines && lines[i] == shown[i] && i < rows_.size())
-            ++count;
-        else
-            place(lines[i]);
+        const bool asShown = i < shownBlockLines && lines[i] == shown[i] && i < rows_.size();
+        if (!asShown)
+            PlaceRow(i, lines[i]);
     }
+    std::size_t count = blockLines;   // rows placed so far
     if (lines.empty()) {
         addressRows_ = 0;
     } else if (!shown.empty() && blockLines == shownBlockLines && lines.back() == shown.back()) {
@@ -178,15 +144,24 @@ void ListBox::Publish()
     } else {
         const std::vector<std::string_view> pieces = AddressLineRows(lines.back());
         for (const std::string_view piece : pieces)
-            place(piece);
+            PlaceRow(count++, piece);
         addressRows_ = pieces.size();
     }
     rows_.resize(count);
     symbols_.resize(count);
-    shown_.Clear();
-    for (const std::string& line : lines)
-        shown_.Add(line);
-    Show(oldCount);
+}
+
+void ListBox::PlaceRow(std::size_t at, std::string_view line)
+{
+    std::wstring row = RowText(line, runs_);
+    if (at >= rows_.size()) {
+        rows_.push_back(std::move(row));
+        symbols_.push_back(runs_);
+    } else if (row != rows_[at]) {
+        rows_[at] = std::move(row);
+        symbols_[at] = runs_;
+        replaced_.push_back(at);
+    }
 }
 
 void ListBox::Show(std::size_t oldCount)

@@ -6,29 +6,23 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "monitor/display_list.h"
+#include "monitor/batched_display_list.h"
 #include "monitor/line_store.h"
 
 namespace vesparo {
 
-class ListBox final : public DisplayList {
+// From the first BeginUpdate to the last EndUpdate the control is left alone; the last one hands
+// it what changed and has only the changed rows repainted, none of them erased first. A refresh
+// that changed nothing sends the control no change and so no paint at all.
+class ListBox final : public BatchedDisplayList {
 public:
     explicit ListBox(HWND control) : control_(control) {}
-
-    void Clear() override;
-    void Add(std::string_view line) override;
-    const std::string& Get(std::size_t index) const override;
-    std::size_t Count() const override;
-    // From the first BeginUpdate to the last EndUpdate the control is left alone; the last one
-    // hands it what changed and has only the changed rows repainted, none of them erased first.
-    // A refresh that changed nothing sends the control no change and so no paint at all.
-    void BeginUpdate() override;
-    void EndUpdate() override;
 
     // The address line, the last line of a finished list, as rows: split at each LF CR pair; a
     // trailing empty piece is dropped unless it is the only one.
@@ -54,7 +48,12 @@ public:
     void FontChanged();
 
 private:
-    void Publish();
+    void Publish(std::span<const std::string> lines) override;
+    // Brings rows_ and symbols_ to `lines`, noting in replaced_ the rows whose text changed; a
+    // line as the control already shows it keeps its row unconverted.
+    void UpdateRows(std::span<const std::string> lines);
+    // Puts the row text of `line` at row `at`, or after the last row when there is none there.
+    void PlaceRow(std::size_t at, std::string_view line);
     // Hands the control the rows from `replaced_` and those past `oldCount` (or their removal)
     // and has what changed repainted.
     void Show(std::size_t oldCount);
@@ -63,7 +62,6 @@ private:
     void InvalidateReplacedRows() const;
 
     HWND control_;
-    LineStore lines_;
     LineStore shown_;                  // the lines as last handed to the control
     std::vector<std::wstring> rows_;   // what the control holds
     std::vector<SymbolRuns> symbols_;  // where each row's symbols are
@@ -71,7 +69,7 @@ private:
     std::vector<std::size_t> replaced_;  // rows whose text the last Publish changed, ascending
     std::vector<int> widths_;          // each row's text width in pixels
     int extent_ = 0;
-    int openBatches_ = 0;
+    SymbolRuns runs_;                  // PlaceRow's, kept for their storage
 };
 
 }  // namespace vesparo

@@ -21,6 +21,7 @@
 #include "tests/support/command_output.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_in_namespace.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/xvfb.h"
 
@@ -93,21 +94,9 @@ private:
     bool made_ = false;
 };
 
-class OnScreen : public ::testing::Test {
+class OnScreen : public vesparo::testing::ScreenInNamespace {
 protected:
-    void SetUp() override
-    {
-        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xwd"})
-            if (!fs::exists(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        std::string whyNot;
-        ns = NetworkNamespace::Create(whyNot);
-        if (!ns)
-            GTEST_SKIP() << whyNot;
-        display = std::make_unique<vesparo::testing::VirtualDisplay>(whyNot);
-        if (!display->running())
-            GTEST_SKIP() << whyNot;
-    }
+    OnScreen() : ScreenInNamespace({"/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xwd"}) {}
 
     using Environment = std::map<std::string, std::optional<std::string>>;
     Environment OnDisplay(const std::map<std::string, std::string>& more = {}) const
@@ -134,10 +123,6 @@ protected:
         }
         return "";
     }
-
-    // Declared first so that the display, started inside the namespace, goes before it.
-    std::unique_ptr<NetworkNamespace> ns;
-    std::unique_ptr<vesparo::testing::VirtualDisplay> display;
 };
 
 // Reading the list over the accessibility bus as well.

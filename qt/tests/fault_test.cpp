@@ -13,6 +13,7 @@
 
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_in_namespace.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/xvfb.h"
 
@@ -86,9 +87,7 @@ TEST(Faults, ThousandsOfLinksHundredsOfAddressesAndOddNames)
 {
     VESPARO_ENTER_NAMESPACE(ns);
     constexpr int kLinks = 3000;
-    std::vector<std::string> batch;
-    for (int i = 0; i < kLinks; ++i)
-        batch.push_back("link add name m" + std::to_string(i) + " type ifb");
+    std::vector<std::string> batch = vesparo::testing::IfbLinks("m", kLinks);
     for (int i = 0; i < 500; ++i)
         batch.push_back("addr add 10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32 dev m0");
     batch.push_back("link add name caf\xC3\xA9 type ifb");
@@ -107,24 +106,9 @@ TEST(Faults, ThousandsOfLinksHundredsOfAddressesAndOddNames)
 
 // The real window on a virtual X server, in a namespace of the test's own, with xdotool to
 // act on it as a user would.
-class FaultsOnScreen : public ::testing::Test {
+class FaultsOnScreen : public vesparo::testing::ScreenInNamespace {
 protected:
-    void SetUp() override
-    {
-        if (!fs::exists("/usr/bin/xdotool"))
-            GTEST_SKIP() << "xdotool is not installed, so nothing can act on the window";
-        std::string whyNot;
-        ns = NetworkNamespace::Create(whyNot);
-        if (!ns)
-            GTEST_SKIP() << whyNot;
-        display = std::make_unique<vesparo::testing::VirtualDisplay>(whyNot);
-        if (!display->running())
-            GTEST_SKIP() << whyNot;
-    }
-
-    // Declared first so that the display, started inside the namespace, goes before it.
-    std::unique_ptr<NetworkNamespace> ns;
-    std::unique_ptr<vesparo::testing::VirtualDisplay> display;
+    FaultsOnScreen() : ScreenInNamespace({"/usr/bin/xdotool"}) {}
 };
 
 TEST_F(FaultsOnScreen, CounterPast4GiBBeforeAndAfterAReset)

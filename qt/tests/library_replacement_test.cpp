@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "tests/support/fake_table.h"
+#include "tests/support/file_content.h"
 #include "tests/support/program.h"
 
 using namespace std::chrono_literals;
+using vesparo::testing::FileContent;
 using vesparo::testing::FixtureLibrary;
 using vesparo::testing::Program;
 namespace fs = std::filesystem;
@@ -27,16 +29,10 @@ namespace {
 constexpr const char* kSmallReads = "In (Byte): 1.50 KB\r\n";   // fixtures/fixed-small
 constexpr const char* kLargeReads = "In (Byte): 2.50 KB\r\n";   // fixtures/fixed-large
 
-std::vector<char> Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // As `cp` does it: the same file, truncated and written again.
 void CopyInPlace(const fs::path& from, const fs::path& to, std::size_t bytes = SIZE_MAX)
 {
-    std::vector<char> content = Bytes(from);
+    std::string content = FileContent(from).value_or("");
     content.resize(std::min(bytes, content.size()));
     const int fd = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(fd, 0) << to;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/fake_table.h"
+#include "tests/support/file_content.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/sanitized.h"
@@ -19,6 +20,7 @@
 #include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
+using vesparo::testing::FileContent;
 using vesparo::testing::NetworkNamespace;
 using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
@@ -37,11 +39,6 @@ std::vector<std::string> Entries(const fs::path& dir)
     return names;
 }
 
-bool Is(const std::optional<std::string>& content, const std::string& expected)
-{
-    return content && *content == expected;
-}
-
 }  // namespace
 
 TEST(Program, StatusFileFollowsTheCounters)
@@ -50,16 +47,16 @@ TEST(Program, StatusFileFollowsTheCounters)
     vesparo::testing::MakeVethPair(*ns);
     Program program;
     program.Start();
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
 
     NetworkNamespace::SendBytes("va", 1536);
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)");
 
     // Past 4 GiB while it runs: the 64-bit counters never wrap.
     NetworkNamespace::SendBytes("va", 5 * GiB - 1536);
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "5.00 GB", "5.00 GB", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "5.00 GB", "5.00 GB", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)");
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.OwnStderr(), "");
@@ -101,7 +98,7 @@ TEST(Program, LibraryFaults)
         SCOPED_TRACE("GetIfTable fails");
         Program program("failing");
         program.Start();
-        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, ""); }));
+        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s == ""; }));
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(program.Running());
         EXPECT_EQ(program.OwnStderr(), "");
@@ -111,7 +108,7 @@ TEST(Program, LibraryFaults)
         Program program;
         fs::copy_file(vesparo::testing::FixtureLibrary("no-function"), program.workingDirectory() / "libvesparo-iftable.so");
         program.Start({{"LD_LIBRARY_PATH", "."}});
-        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"); }));
+        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s == "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"; }));
         EXPECT_TRUE(program.Running());
     }
 }
@@ -139,8 +136,7 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
          },
          "open: Permission denied",
          [](const fs::path& work) {
-             std::ifstream in(work / "Status.lx");
-             EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
+             EXPECT_EQ(FileContent(work / "Status.lx"), "previous");
              EXPECT_EQ(fs::status(work / "Status.lx").permissions(), fs::perms(0444));
          },
          true},
@@ -152,9 +148,7 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
          },
          "create: Read-only file system",
          [](const fs::path& work) {
-             std::ifstream in(work / "Status.lx");
-             std::string content((std::istreambuf_iterator<char>(in)), {});
-             EXPECT_EQ(content, "previous");
+             EXPECT_EQ(FileContent(work / "Status.lx"), "previous");
              ::umount2(work.c_str(), MNT_DETACH);
          },
          false},
@@ -167,9 +161,7 @@ TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
          },
          "No space left on device",
          [](const fs::path& work) {
-             std::ifstream in(work / "Status.lx");
-             std::string content((std::istreambuf_iterator<char>(in)), {});
-             EXPECT_EQ(content, "previous");
+             EXPECT_EQ(FileContent(work / "Status.lx"), "previous");
              fs::remove(work / "filler");
              EXPECT_EQ(Entries(work), std::vector<std::string>{"Status.lx"});
              ::umount2(work.c_str(), MNT_DETACH);
@@ -213,10 +205,10 @@ TEST(Program, ReadOnlyWorkingDirectoryWithAWritableStatusFileFollowsTheCounters)
     fs::permissions(program.statusFile(), fs::perms(0666));
     fs::permissions(program.workingDirectory(), fs::perms(0555));
     program.Start({{"XDG_RUNTIME_DIR", std::nullopt}});
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
     NetworkNamespace::SendBytes("va", 1536);
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
     EXPECT_EQ(program.OwnStderr(), "");
     program.Stop();
@@ -234,19 +226,15 @@ TEST(Program, LinkAtTheStatusFileNameIsReplacedNotFollowed)
     fs::create_symlink(target, program.statusFile());
     program.Start();
     ASSERT_TRUE(program.WaitForStatus([&](auto&) { return !fs::is_symlink(program.statusFile()); }));
-    EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"); }));
-    std::ifstream in(target);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "untouched");
+    EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s == "In (Byte): 0.00 B\r\nOut (Byte): 0.00 B\r\n"; }));
+    EXPECT_EQ(FileContent(target), "untouched");
 }
 
 TEST(Program, ReaderNeverSeesAPartialStatusFile)
 {
     VESPARO_ENTER_NAMESPACE(ns);
     constexpr int kLinks = 200;
-    std::vector<std::string> batch;
-    for (int i = 0; i < kLinks; ++i)
-        batch.push_back("link add name r" + std::to_string(i) + " type ifb");
-    ns->IpBatch(batch);
+    ns->IpBatch(vesparo::testing::IfbLinks("r", kLinks));
     Program program;
     program.Start();
     const std::size_t lines = 2 * (kLinks + 1);
@@ -261,8 +249,7 @@ TEST(Program, ReaderNeverSeesAPartialStatusFile)
         int reads = 0;
         const auto end = std::chrono::steady_clock::now() + 3s;
         while (std::chrono::steady_clock::now() < end) {
-            std::ifstream in(path, std::ios::binary);
-            std::string content((std::istreambuf_iterator<char>(in)), {});
+            const std::string content = FileContent(path).value_or("");
             ++reads;
             if (static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) != lines ||
                 content.size() < 2 || content.substr(content.size() - 2) != "\r\n")
@@ -280,13 +267,8 @@ TEST(Program, WithoutADisplaySaysSoAndExits)
 {
     Program program;
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":"}});
-    const auto status = program.WaitForExit(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string said = program.Stderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(said.rfind("vesparo: cannot open a display", 0), 0u) << said;
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display", said));
 }
 
 // With too few file descriptors to set up (a limit a user or a service manager may set), the
@@ -381,7 +363,7 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
         std::optional<int> exited;
         const bool refreshing = program.WaitForStatus(
             [&](auto& s) {
-                return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")) ||
+                return s == PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B") ||
                        (exited = program.WaitForExit(0ms)).has_value();
             },
             20s);
@@ -394,7 +376,7 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
         EXPECT_TRUE(refreshing) << "neither refreshing nor ended: " << program.ReadStatus().value_or("(none)") << program.Stderr();
         if (refreshing) {
             NetworkNamespace::SendBytes("va", 1536);
-            EXPECT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+            EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
                 << program.ReadStatus().value_or("(none)") << program.Stderr();
             EXPECT_EQ(program.OwnStderr(), "");
         }

@@ -95,10 +95,7 @@ int ResetChurn(int links)
         return 1;
     }
     constexpr int kStaying = 10;
-    std::vector<std::string> staying;
-    for (int i = 0; i < kStaying; ++i)
-        staying.push_back("link add name f" + std::to_string(i) + " type ifb");
-    ns->IpBatch(staying);
+    ns->IpBatch(vesparo::testing::IfbLinks("f", kStaying));
     Program program;
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
     // The Reset button's middle, on a screen with no window manager.
@@ -162,10 +159,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "soak: %s\n", whyNot.c_str());
         return 1;
     }
-    std::vector<std::string> batch;
-    for (int i = 0; i < 20; ++i)
-        batch.push_back("link add name s" + std::to_string(i) + " type ifb");
-    ns->IpBatch(batch);
+    ns->IpBatch(vesparo::testing::IfbLinks("s", 20));
 
     Program program;
     program.Start();

@@ -132,11 +132,6 @@ std::string WaylandLog(Program& program, Environment environment)
     return program.Stderr();
 }
 
-bool Is(const std::optional<std::string>& content, const std::string& expected)
-{
-    return content && *content == expected;
-}
-
 }  // namespace
 
 // Where the compositor frames the window, the program draws no title bar and so loads no GPU
@@ -148,10 +143,10 @@ TEST(Wayland, RefreshesQuietlyWithoutAGpuDriverWhereTheCompositorFramesTheWindow
     VESPARO_START_SWAY(sway);
     Program program;
     program.Start(OnWayland(sway));
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)") << program.Stderr();
     NetworkNamespace::SendBytes("va", 1536);
-    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Is(s, PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B")); }))
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
         << program.ReadStatus().value_or("(none)");
     std::this_thread::sleep_for(500ms);   // shown and repainted a few times
 
@@ -412,13 +407,8 @@ TEST(Wayland, StartupMessageCountsEmptyDisplayVariablesAsUnset)
                        {"DISPLAY", c.display},
                        {"WAYLAND_DISPLAY", c.waylandDisplay},
                        {"XDG_RUNTIME_DIR", runtime.path().string()}});
-        const auto status = program.WaitForExit(10s);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-        const std::string said = program.Stderr();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.rfind("vesparo: cannot open a display: ", 0), 0u) << said;
+        std::string said;
+        ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display: ", said));
         const bool neither = said.find(" (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") != std::string::npos;
         EXPECT_EQ(neither, c.saysNeitherIsSet) << said;
     }

@@ -128,9 +128,7 @@ TEST(InterfaceTableInNamespace, EveryOneOfThousandsOfLinksIsListed)
 {
     VESPARO_ENTER_NAMESPACE(ns);
     constexpr int kLinks = 1700;   // more than the first buffer holds
-    std::vector<std::string> batch;
-    for (int i = 0; i < kLinks; ++i)
-        batch.push_back("link add name m" + std::to_string(i) + " type ifb");
+    std::vector<std::string> batch = vesparo::testing::IfbLinks("m", kLinks);
     for (int i = 0; i < 600; ++i)
         batch.push_back("addr add 10.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32 dev m" +
                         std::to_string(i));

@@ -19,10 +19,12 @@
 #include "iftable/iftable.h"
 #include "netquery/linux/library_copy.h"
 #include "tests/support/fake_table.h"
+#include "tests/support/file_content.h"
 #include "tests/support/temp_dir.h"
 
 using vesparo::LoadCurrentCopy;
 using vesparo::LoadedCopy;
+using vesparo::testing::FileContent;
 using vesparo::testing::FixtureLibrary;
 namespace fs = std::filesystem;
 
@@ -43,7 +45,7 @@ std::uint64_t Received(void* handle)
     return getIfTable(table, &size, 0) == NO_ERROR && table->dwNumEntries == 1 ? table->table[0].InOctets : 0;
 }
 
-void WriteInPlace(const fs::path& to, const std::vector<char>& content)
+void WriteInPlace(const fs::path& to, const std::string& content)
 {
     const int fd = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -51,16 +53,10 @@ void WriteInPlace(const fs::path& to, const std::vector<char>& content)
     ::close(fd);
 }
 
-std::vector<char> Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The start of an ELF object of the word size this program is not.
-std::vector<char> OtherWordSizeHeader()
+std::string OtherWordSizeHeader()
 {
-    std::vector<char> bytes(256, 0);
+    std::string bytes(256, '\0');
     const char ident[] = {0x7F, 'E', 'L', 'F', sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64, ELFDATA2LSB, EV_CURRENT};
     std::copy(std::begin(ident), std::end(ident), bytes.begin());
     bytes[16] = ET_DYN;
@@ -102,7 +98,7 @@ TEST_F(LibraryCopyTest, UnchangedFileKeepsItsCopy)
 
 TEST_F(LibraryCopyTest, ChangedFileIsCopiedAgainAndTheOldCopyStaysIntact)
 {
-    const std::vector<char> large = Bytes(FixtureLibrary("fixed-large"));
+    const std::string large = FileContent(FixtureLibrary("fixed-large")).value();
     const struct {
         const char* what;
         std::function<void()> change;
@@ -132,7 +128,7 @@ TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
 {
     Handle loaded(LoadCurrentCopy(library));
     ASSERT_NE(loaded.copy.handle, nullptr);
-    const std::vector<char> real = Bytes(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so");
+    const std::string real = FileContent(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so").value();
     const struct {
         const char* what;
         std::function<void()> change;
@@ -167,7 +163,7 @@ TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
 {
     Handle first(LoadCurrentCopy(library));
     ASSERT_EQ(Received(first.copy.handle), kSmall);
-    const std::vector<char> large = Bytes(FixtureLibrary("fixed-large"));
+    const std::string large = FileContent(FixtureLibrary("fixed-large")).value();
     // What a cycle finds while `cp` writes over the file: emptied, then part of the new content.
     for (const std::size_t written : {std::size_t{0}, std::size_t{4096}}) {
         SCOPED_TRACE(written);

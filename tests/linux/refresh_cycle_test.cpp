@@ -1,26 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 
 #include "monitor/refresh_cycle.h"
 #include "netquery/linux/iftable_loader.h"
+#include "tests/support/cycle_fixture.h"
 #include "tests/support/fake_table.h"
 #include "tests/support/line_list.h"
+#include "tests/support/stand_in_timer.h"
 
 using namespace vesparo;
+using vesparo::testing::Cycle;
 using vesparo::testing::FakeTable;
 using vesparo::testing::FixtureLibrary;
 using vesparo::testing::MakeRow;
+using vesparo::testing::WayOut;
 
 namespace {
-
-struct FakeTimer final : RefreshTimer {
-    void Stop() override { running = false; ++stops; }
-    void Start() override { running = true; ++starts; }
-    bool running = true;
-    int stops = 0;
-    int starts = 0;
-};
 
 // One cycle's world: the fake library, a fixed address list and a status file kept in memory.
 class RefreshCycleTest : public ::testing::Test {
@@ -33,9 +29,6 @@ protected:
         sources.writeStatus = [this](const DisplayList& written, std::size_t n) -> std::optional<std::string> {
             EXPECT_EQ(written.Count(), 5 * n + 1);
             statusRows = n;
-            ++statusWrites;
-            if (failStatus)
-                return "disk full";
             return std::nullopt;
         };
         sources.separators = {".", ","};
@@ -49,12 +42,10 @@ protected:
     }
 
     LineList list;
-    FakeTimer timer;
+    StandInTimer timer;
     BaselineState baseline;
     std::vector<std::string> addresses{"192.0.2.5"};
     std::size_t statusRows = 99;
-    int statusWrites = 0;
-    bool failStatus = false;
 };
 
 }  // namespace
@@ -68,7 +59,7 @@ TEST_F(RefreshCycleTest, NoRowsGiveOnlyTheAddressLine)
     EXPECT_EQ(statusRows, 0u);
     EXPECT_TRUE(timer.running);
     EXPECT_EQ(timer.stops, 1);
-    EXPECT_EQ(list.openBatches(), 0);
+    EXPECT_EQ(list.OpenBatches(), 0);
 }
 
 // Every step the cycle takes on the window's side, in order.
@@ -189,7 +180,8 @@ TEST_F(RefreshCycleTest, HostileTablesAreClampedToTheBuffer)
         std::size_t rows;
     } cases[] = {
         // Claims far more rows than the 441,184-byte buffer holds: only those that fit are read.
-        {"row count beyond the buffer", {NO_ERROR, 0, 0xFFFFFFFFu}, (441'184 - 4) / sizeof(MIB_IFROW)},
+        {"row count beyond the buffer", {NO_ERROR, 0, 0xFFFFFFFFu},
+         (441'184 - offsetof(MIB_IFTABLE, table)) / sizeof(MIB_IFROW)},
         // Asks for a smaller buffer than it was given: not believed, the read fails.
         {"insufficient but smaller", {ERROR_INSUFFICIENT_BUFFER, 16, 0}, 0},
         // Asks for an absurd size: not allocated.
@@ -208,21 +200,20 @@ TEST_F(RefreshCycleTest, HostileTablesAreClampedToTheBuffer)
     }
 }
 
-TEST_F(RefreshCycleTest, MissingLibraryStopsRefreshingWithOneLine)
+// The loader's ways out, as the portable table of ways out runs them, with the loader's own words.
+TEST_F(Cycle, TheLoadersWaysOutSayWhatTheSystemSaid)
 {
     const std::string missing = vesparo::testing::BinDirectory() + "/fixtures/none/libvesparo-iftable.so";
-    list.Add("left over");
-    const CycleOutcome outcome = RunCycle(missing);
-    EXPECT_EQ(outcome.end, CycleEnd::NoLibrary);
-    EXPECT_TRUE(list.lines().empty());
-    EXPECT_FALSE(timer.running);
-    EXPECT_EQ(list.openBatches(), 0);
-    EXPECT_EQ(statusWrites, 0);
-    const std::string& said = outcome.message;
-    EXPECT_EQ(said.rfind("refreshing stopped: cannot load the interface table library " + missing + ": ", 0), 0u)
-        << said;
-    EXPECT_NE(said.find("No such file"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 0);   // one line: the front end ends it
+    const WayOut cases[] = {
+        {.table = [&] { return LibraryInterfaceTable(missing); }, .end = CycleEnd::NoLibrary,
+         .message = "refreshing stopped: cannot load the interface table library " + missing + ": ",
+         .systemSays = "No such file"},
+        {.table = [] { return LibraryInterfaceTable(FixtureLibrary("no-function")); }, .end = CycleEnd::NoFunction,
+         .message = "closing: the interface table library has no GetIfTable: ",
+         .systemSays = "undefined symbol: GetIfTable"},
+    };
+    for (const WayOut& c : cases)
+        ExpectWayOut(c);
 }
 
 TEST_F(RefreshCycleTest, RelativeLibraryPathIsNeverSearched)
@@ -244,30 +235,6 @@ TEST_F(RefreshCycleTest, RelativeLibraryPathIsNeverSearched)
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_FALSE(timer.running) << c.path;
     }
-}
-
-TEST_F(RefreshCycleTest, LibraryWithoutGetIfTableClosesTheWindow)
-{
-    const CycleOutcome outcome = RunCycle(FixtureLibrary("no-function"));
-    EXPECT_EQ(outcome.end, CycleEnd::NoFunction);
-    EXPECT_FALSE(timer.running);
-    EXPECT_TRUE(list.lines().empty());
-    EXPECT_EQ(list.openBatches(), 0);
-    EXPECT_EQ(outcome.message.rfind("closing: the interface table library has no GetIfTable: ", 0), 0u)
-        << outcome.message;
-    EXPECT_NE(outcome.message.find("undefined symbol: GetIfTable"), std::string::npos);
-}
-
-TEST_F(RefreshCycleTest, StatusFileFailureEndsTheCycleWithTheBatchClosed)
-{
-    FakeTable::Instance().Set({MakeRow(1, "eth0", {}, 1, 1)});
-    failStatus = true;
-    const CycleOutcome outcome = RunCycle();
-    EXPECT_EQ(outcome.end, CycleEnd::StatusFileFailed);
-    EXPECT_EQ(outcome.message, "disk full");
-    EXPECT_EQ(list.openBatches(), 0);
-    EXPECT_EQ(list.Count(), 6u);
-    EXPECT_FALSE(timer.running);
 }
 
 TEST_F(RefreshCycleTest, RealLibraryFillsBlocksForEveryLink)

@@ -7,18 +7,10 @@
 #include "tests/support/fake_table.h"
 #include "tests/support/line_list.h"
 #include "tests/support/netns.h"
+#include "tests/support/stand_in_timer.h"
 
 using namespace vesparo;
 using vesparo::testing::NetworkNamespace;
-
-namespace {
-
-struct StillTimer final : RefreshTimer {
-    void Stop() override {}
-    void Start() override {}
-};
-
-}  // namespace
 
 TEST(ResetInNamespace, EachLinkCountsFromItsOwnZero)
 {
@@ -30,7 +22,7 @@ TEST(ResetInNamespace, EachLinkCountsFromItsOwnZero)
         ns->Ip("link set " + p + "2 up");
     }
     LineList list;
-    StillTimer timer;
+    StandInTimer timer;
     BaselineState baseline;
     CycleSources sources;
     sources.table = LibraryInterfaceTable(vesparo::testing::BinDirectory() + "/libvesparo-iftable.so");

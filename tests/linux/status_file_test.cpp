@@ -8,7 +8,6 @@
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,36 +15,23 @@
 #include <unistd.h>
 
 #include "monitor/linux/status_file_at.h"
+#include "tests/support/file_content.h"
 #include "tests/support/line_list.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vesparo;
+using vesparo::testing::FileContent;
 using vesparo::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A list of n blocks whose In and Out lines name their block.
+// A list of n blocks whose In and Out lines name their block, or whose Out lines all read `out`.
 LineList Blocks(std::size_t n, const std::string& out = "")
 {
-    LineList list;
-    for (std::size_t i = 0; i < n; ++i) {
-        list.Add("Description: if" + std::to_string(i));
-        list.Add("MAC-adress: 00-00-00-00-00-00");
-        list.Add("In (Byte): " + std::to_string(i) + ".00 B");
-        list.Add("Out (Byte): " + (out.empty() ? std::to_string(i) + ".00 KB" : out));
-        list.Add("-------------------------------------------------");
-    }
-    list.Add("IP = 192.0.2.5, \n\r");
-    return list;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return BlockList(
+        n, [](std::size_t i) { return std::to_string(i) + ".00 B"; },
+        [&out](std::size_t i) { return out.empty() ? std::to_string(i) + ".00 KB" : out; });
 }
 
 // Everything in `dir` but the names given.
@@ -153,7 +139,7 @@ TEST(StatusFile, HoldsInAndOutLinesOfEveryBlockWithCrLf)
     for (const auto& c : cases) {
         TempDir dir;
         EXPECT_EQ(Write(dir, Blocks(c.blocks, c.out), c.blocks), std::nullopt);
-        EXPECT_EQ(Read(dir.path() / "Status.lx"), c.content) << c.blocks;
+        EXPECT_EQ(FileContent(dir.path() / "Status.lx"), c.content) << c.blocks;
         EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
     }
 }
@@ -166,12 +152,12 @@ TEST(StatusFile, ReplacesTheOldFileAndALinkWithoutFollowingIt)
     fs::create_symlink(target, dir.path() / "Status.lx");
 
     EXPECT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
-    EXPECT_EQ(Read(target), "keep me");
+    EXPECT_EQ(FileContent(target), "keep me");
     EXPECT_FALSE(fs::is_symlink(dir.path() / "Status.lx"));
-    EXPECT_EQ(Read(dir.path() / "Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.00 KB\r\n");
+    EXPECT_EQ(FileContent(dir.path() / "Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.00 KB\r\n");
 
     EXPECT_EQ(Write(dir, Blocks(0), 0), std::nullopt);
-    EXPECT_EQ(Read(dir.path() / "Status.lx"), "");
+    EXPECT_EQ(FileContent(dir.path() / "Status.lx"), "");
     EXPECT_EQ(Others(dir.path(), {"Status.lx", "precious"}), std::vector<std::string>{});
 }
 
@@ -188,7 +174,7 @@ TEST(StatusFile, FullFileSystemKeepsThePreviousFileWhole)
 {
     TempDir dir;
     ASSERT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
-    const std::string before = Read(dir.path() / "Status.lx");
+    const std::optional<std::string> before = FileContent(dir.path() / "Status.lx");
 
     // A file-size limit fails the write as a full disk would (EFBIG instead of ENOSPC).
     rlimit old{};
@@ -202,7 +188,7 @@ TEST(StatusFile, FullFileSystemKeepsThePreviousFileWhole)
     ::signal(SIGXFSZ, SIG_DFL);
 
     EXPECT_EQ(message, "Cannot write \"Status.lx\": write: File too large" + InFolder(dir.path()));
-    EXPECT_EQ(Read(dir.path() / "Status.lx"), before);
+    EXPECT_EQ(FileContent(dir.path() / "Status.lx"), before);
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
 }
 
@@ -214,10 +200,10 @@ TEST(StatusFile, SmallTmpfsThatFillsUp)
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=8k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     ASSERT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
-    const std::string before = Read(dir.path() / "Status.lx");
+    const std::optional<std::string> before = FileContent(dir.path() / "Status.lx");
     const std::optional<std::string> message = Write(dir, Blocks(400), 400);   // about 17 KB
     EXPECT_EQ(message, "Cannot write \"Status.lx\": write: No space left on device" + InFolder(dir.path()));
-    EXPECT_EQ(Read(dir.path() / "Status.lx"), before);
+    EXPECT_EQ(FileContent(dir.path() / "Status.lx"), before);
     EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
     ::umount2(dir.path().c_str(), MNT_DETACH);
 }
@@ -296,9 +282,9 @@ TEST(StatusFile, FolderThatForbidsANewFileGetsTheWritableFileRewrittenInPlace)
         ::stat(file.c_str(), &before);
 
         EXPECT_EQ(WriteAsUser(dir.path(), Blocks(1), 1), std::nullopt);
-        EXPECT_EQ(Read(file), kOneBlock);
+        EXPECT_EQ(FileContent(file), kOneBlock);
         EXPECT_EQ(WriteAsUser(dir.path(), Blocks(3), 3), std::nullopt);
-        EXPECT_EQ(Read(file), kThreeBlocks);
+        EXPECT_EQ(FileContent(file), kThreeBlocks);
 
         struct stat after = {};
         ::stat(file.c_str(), &after);
@@ -337,10 +323,10 @@ TEST(StatusFile, FileModeDecidesAndIsKept)
         if (c.reason) {
             ASSERT_TRUE(failed.has_value());
             EXPECT_EQ(failed->rfind(*c.reason, 0), 0u) << *failed;
-            EXPECT_EQ(Read(file), "previous");
+            EXPECT_EQ(FileContent(file), "previous");
         } else {
             EXPECT_EQ(failed, std::nullopt);
-            EXPECT_EQ(Read(file), kOneBlock);
+            EXPECT_EQ(FileContent(file), kOneBlock);
         }
         EXPECT_EQ(Mode(file), c.mode);
         EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});

@@ -1,29 +1,41 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "monitor/display_list.h"
-#include "monitor/line_store.h"
+#include "monitor/batched_display_list.h"
 
 namespace vesparo {
 
 // A display list that is only lines: for tests, benchmarks and fuzz targets.
-class LineList final : public DisplayList {
+class LineList final : public BatchedDisplayList {
 public:
-    void Clear() override { lines_.Clear(); }
-    void Add(std::string_view line) override { lines_.Add(line); }
-    const std::string& Get(std::size_t index) const override { return lines_.Get(index); }
-    std::size_t Count() const override { return lines_.Count(); }
-    void BeginUpdate() override { ++openBatches_; }
-    void EndUpdate() override { --openBatches_; }
-
-    std::vector<std::string> lines() const { return {lines_.Lines().begin(), lines_.Lines().end()}; }
-    int openBatches() const { return openBatches_; }
+    std::vector<std::string> lines() const { return {Lines().begin(), Lines().end()}; }
 
 private:
-    LineStore lines_;
-    int openBatches_ = 0;
+    void Publish(std::span<const std::string>) override {}
 };
+
+// What a block's In or Out line reads after its label, by the block's number.
+using CountText = std::function<std::string(std::size_t block)>;
+
+// `n` blocks as the cycle makes them, named if0, if1, ..., their In and Out lines from `in` and
+// `out`, then an address line.
+inline LineList BlockList(std::size_t n, const CountText& in, const CountText& out)
+{
+    LineList list;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Appended, not "literal" + string: GCC 12 at -O3 warns wrongly about the latter.
+        list.Add(std::string("Description: if").append(std::to_string(i)));
+        list.Add("MAC-adress: 00-00-00-00-00-00");
+        list.Add(std::string("In (Byte): ").append(in(i)));
+        list.Add(std::string("Out (Byte): ").append(out(i)));
+        list.Add("-------------------------------------------------");
+    }
+    list.Add("IP = 192.0.2.5, \n\r");
+    return list;
+}
 
 }  // namespace vesparo

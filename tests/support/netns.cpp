@@ -197,4 +197,12 @@ std::pair<std::uint64_t, std::uint64_t> NetworkNamespace::KernelCounters(const s
     throw std::runtime_error("no such link in /proc/net/dev: " + link);
 }
 
+std::vector<std::string> IfbLinks(const std::string& prefix, int count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("link add name " + prefix + std::to_string(i) + " type ifb");
+    return lines;
+}
+
 }  // namespace vesparo::testing

@@ -49,6 +49,9 @@ private:
 // Runs a shell command; throws with the command when it fails.
 void Shell(const std::string& command);
 
+// The `ip -batch` lines that add `count` ifb links named <prefix>0, <prefix>1, ...
+std::vector<std::string> IfbLinks(const std::string& prefix, int count);
+
 }  // namespace vesparo::testing
 
 // Enters a fresh namespace for the rest of the test, or skips it with the reason.

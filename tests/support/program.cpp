@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -15,22 +16,13 @@
 #include <vector>
 
 #include "tests/support/fake_table.h"
+#include "tests/support/file_content.h"
 
 namespace fs = std::filesystem;
 
 namespace vesparo::testing {
 
 namespace {
-
-std::optional<std::string> ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // Held while a program file is copied and while a child is forked: a child forked by another
 // thread meanwhile would inherit the copy's open descriptor, and the copied program then could
@@ -61,6 +53,17 @@ bool Program::RunAs(uid_t uid, gid_t gid)
         return false;
     user_ = std::pair{uid, gid};
     return true;
+}
+
+void ExpectOneLineAndStatus1(Program& program, const std::string& start, std::string& said)
+{
+    const auto status = program.WaitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    said = program.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
 }
 
 std::pair<uid_t, gid_t> NobodyUser()
@@ -144,7 +147,7 @@ void Program::Stop()
             ADD_FAILURE() << "the program reported:\n" << said;
 }
 
-std::string Program::Stderr() const { return ReadWhole(logs_.path() / "stderr").value_or(""); }
+std::string Program::Stderr() const { return FileContent(logs_.path() / "stderr").value_or(""); }
 
 std::string Program::OwnStderr() const
 {
@@ -156,7 +159,7 @@ std::string Program::OwnStderr() const
     return own;
 }
 
-std::optional<std::string> Program::ReadStatus() const { return ReadWhole(statusFile()); }
+std::optional<std::string> Program::ReadStatus() const { return FileContent(statusFile()); }
 
 bool Program::WaitForStatus(const std::function<bool(const std::optional<std::string>&)>& done,
                             std::chrono::milliseconds timeout) const

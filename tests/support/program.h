@@ -69,4 +69,9 @@ private:
 // The ordinary user a root test runs a program as: nobody.
 std::pair<uid_t, gid_t> NobodyUser();
 
+// Expects `program` to exit within 10 s with status 1, having said one line on standard error
+// that starts with `start`; `said` gets all it wrote there. A fatal failure when it goes on
+// running: call it in ASSERT_NO_FATAL_FAILURE.
+void ExpectOneLineAndStatus1(Program& program, const std::string& start, std::string& said);
+
 }  // namespace vesparo::testing

@@ -1,8 +1,8 @@
 #include "tests/support/wine.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/file_content.h"
 
 namespace vesparo::testing {
 
@@ -62,10 +62,7 @@ void WineInNamespace::Start(const std::filesystem::path& program, const std::fil
 
 std::string WineInNamespace::StartedOutput() const
 {
-    std::ifstream in(output_.path() / "started.log", std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return FileContent(output_.path() / "started.log").value_or("");
 }
 
 std::string WineInNamespace::Run(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
@@ -73,10 +70,7 @@ std::string WineInNamespace::Run(const std::filesystem::path& program, const std
 {
     const std::filesystem::path out = output_.path() / "stdout";
     ns_.Exec("sh -c " + Quoted(Command(program, workingDirectory, "", arguments) + " >" + Quoted(out.string())));
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    std::string text = content.str();
+    std::string text = FileContent(out).value_or("");
     std::erase(text, '\r');
     return text;
 }

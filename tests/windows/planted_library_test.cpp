@@ -6,10 +6,9 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "netquery/program_directory.h"
+#include "tests/support/file_content.h"
 #include "text/windows/utf16.h"
 
 namespace fs = std::filesystem;
@@ -72,10 +71,7 @@ std::string Output(const fs::path& program, const std::wstring& argument, const 
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    std::string text = content.str();
+    std::string text = vesparo::testing::FileContent(out).value_or("");
     std::erase(text, '\r');
     return text;
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <net/if.h>
 #include <sstream>
 
+#include "tests/support/file_content.h"
 #include "tests/support/netns.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
@@ -90,10 +90,7 @@ std::vector<std::string> KernelAddresses(const NetworkNamespace& ns, const TempD
 {
     const std::string file = (scratch.path() / "addresses.json").string();
     ns.Exec("ip -j -4 addr show >" + file);
-    std::ifstream in(file);
-    std::stringstream json;
-    json << in.rdbuf();
-    const std::string text = json.str();
+    const std::string text = vesparo::testing::FileContent(file).value_or("");
     std::vector<std::string> addresses;
     const std::string key = "\"local\":\"";
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
@@ -164,9 +161,7 @@ TEST(WindowsSourcesInNamespace, ManyLinksAndMoreAddressesThanTheFirstListHolds)
     VESPARO_ENTER_NAMESPACE(ns);
     constexpr int kLinks = 300;
     constexpr int kAddresses = 500;   // the first list holds 64
-    std::vector<std::string> batch;
-    for (int i = 0; i < kLinks; ++i)
-        batch.push_back("link add name m" + std::to_string(i) + " type ifb");
+    std::vector<std::string> batch = vesparo::testing::IfbLinks("m", kLinks);
     for (int i = 0; i < kAddresses; ++i)
         batch.push_back("addr add 10.4." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32 dev m" +
                         std::to_string(i % kLinks));

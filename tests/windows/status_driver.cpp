@@ -6,20 +6,12 @@
 
 #include "monitor/refresh_cycle.h"
 #include "tests/support/line_list.h"
-
-namespace {
-
-struct Timer final : vesparo::RefreshTimer {
-    void Stop() override {}
-    void Start() override {}
-};
-
-}  // namespace
+#include "tests/support/stand_in_timer.h"
 
 int main()
 {
     vesparo::LineList list;
-    Timer timer;
+    vesparo::StandInTimer timer;
     vesparo::BaselineState baseline;
     const vesparo::CycleOutcome outcome = vesparo::RefreshCycle(list, timer, baseline).Run();
     if (outcome.end != vesparo::CycleEnd::Refreshed) {

@@ -26,16 +26,9 @@ namespace {
 
 LineList Blocks(int interfaces, int round)
 {
-    LineList list;
-    for (int i = 0; i < interfaces; ++i) {
-        list.Add("Description: if" + std::to_string(i));
-        list.Add("MAC-adress: 00-00-00-00-00-00");
-        list.Add("In (Byte): " + std::to_string(round) + ".00 KB");
-        list.Add("Out (Byte): " + std::to_string(round % 7) + ".50 KB");
-        list.Add("-------------------------------------------------");
-    }
-    list.Add("IP = 192.0.2.5, \n\r");
-    return list;
+    return BlockList(
+        static_cast<std::size_t>(interfaces), [round](std::size_t) { return std::to_string(round) + ".00 KB"; },
+        [round](std::size_t) { return std::to_string(round % 7) + ".50 KB"; });
 }
 
 void ReadOnce(DWORD share)

@@ -7,40 +7,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "monitor/status_file.h"
+#include "tests/support/file_content.h"
 #include "tests/support/line_list.h"
 #include "text/windows/utf16.h"
 
 using namespace vesparo;
+using vesparo::testing::FileContent;
 namespace fs = std::filesystem;
 
 namespace {
 
+// A list of n blocks whose In and Out lines count in `tag`'s unit.
 LineList Blocks(std::size_t n, const std::string& tag)
 {
-    LineList list;
-    for (std::size_t i = 0; i < n; ++i) {
-        // Appended, not "literal" + string: GCC 12 at -O3 warns wrongly about the latter.
-        const std::string n = std::to_string(i);
-        list.Add(std::string("Description: if").append(n));
-        list.Add("MAC-adress: 00-00-00-00-00-00");
-        list.Add(std::string("In (Byte): ").append(n).append(".00 ").append(tag));
-        list.Add(std::string("Out (Byte): ").append(n).append(".50 ").append(tag));
-        list.Add("-------------------------------------------------");
-    }
-    list.Add("IP = 192.0.2.5, \n\r");
-    return list;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return BlockList(
+        n, [&tag](std::size_t i) { return std::to_string(i).append(".00 ").append(tag); },
+        [&tag](std::size_t i) { return std::to_string(i).append(".50 ").append(tag); });
 }
 
 // Holds Status.lx open for reading, sharing it as `share` says.
@@ -102,12 +86,12 @@ protected:
 TEST_F(StatusFileWriter, WritesEachInAndOutLineWithCrLfAndReplacesTheOldFile)
 {
     ASSERT_EQ(WriteStatusFile(Blocks(2, "KB"), 2), std::nullopt);
-    EXPECT_EQ(Read("Status.lx"),
+    EXPECT_EQ(FileContent("Status.lx"),
               "In (Byte): 0.00 KB\r\nOut (Byte): 0.50 KB\r\nIn (Byte): 1.00 KB\r\nOut (Byte): 1.50 KB\r\n");
     ASSERT_EQ(WriteStatusFile(Blocks(1, "MB"), 1), std::nullopt);
-    EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 MB\r\nOut (Byte): 0.50 MB\r\n");
+    EXPECT_EQ(FileContent("Status.lx"), "In (Byte): 0.00 MB\r\nOut (Byte): 0.50 MB\r\n");
     ASSERT_EQ(WriteStatusFile(Blocks(0, "B"), 0), std::nullopt);
-    EXPECT_EQ(Read("Status.lx"), "");
+    EXPECT_EQ(FileContent("Status.lx"), "");
     EXPECT_TRUE(Others().empty());
 }
 
@@ -144,9 +128,9 @@ TEST_F(StatusFileWriter, AReaderHoldingTheFileKeepsItWholeUntilItLetsGo)
         }
         reader.Close();
         // A reader that lets no one else read it is let go of before the file can be read.
-        EXPECT_EQ(Read("Status.lx"), replaced ? next : old);
+        EXPECT_EQ(FileContent("Status.lx"), replaced ? next : old);
         EXPECT_EQ(ReplaceStatusFile(Blocks(1, "KB"), 1).end, StatusFileEnd::Replaced);
-        EXPECT_EQ(Read("Status.lx"), next);
+        EXPECT_EQ(FileContent("Status.lx"), next);
         EXPECT_TRUE(Others().empty());
     }
     // Where the hold cannot be told apart, it is a failure.
@@ -156,7 +140,7 @@ TEST_F(StatusFileWriter, AReaderHoldingTheFileKeepsItWholeUntilItLetsGo)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->rfind("Cannot write \"Status.lx\": replace: ", 0), 0u) << *failure;
     reader.Close();
-    EXPECT_EQ(Read("Status.lx"), next);
+    EXPECT_EQ(FileContent("Status.lx"), next);
 }
 
 TEST_F(StatusFileWriter, AFolderOrAReadOnlyFileInTheWayIsAFailureThatLeavesItAsItWas)
@@ -177,7 +161,7 @@ TEST_F(StatusFileWriter, AFolderOrAReadOnlyFileInTheWayIsAFailureThatLeavesItAsI
     result = ReplaceStatusFile(Blocks(1, "KB"), 1);
     EXPECT_EQ(result.end, StatusFileEnd::Failed);
     EXPECT_EQ(result.reason, denied + ": the file is read-only" + folder);
-    EXPECT_EQ(Read("Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n");
+    EXPECT_EQ(FileContent("Status.lx"), "In (Byte): 0.00 B\r\nOut (Byte): 0.50 B\r\n");
     EXPECT_NE(::GetFileAttributesW(L"Status.lx") & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_TRUE(Others().empty());
     ::SetFileAttributesW(L"Status.lx", FILE_ATTRIBUTE_NORMAL);
@@ -202,5 +186,5 @@ TEST_F(StatusFileWriter, TextBeyondAsciiIsInTheAnsiCodePage)
     if (known == std::end(pages))
         GTEST_SKIP() << "no expectation for ANSI code page " << page;
     ASSERT_EQ(WriteStatusFile(list, 1), std::nullopt);
-    EXPECT_EQ(Read("Status.lx"), std::string("In (Byte): 1") + known->space + "004,14 KB\r\nOut (Byte): 0,00 B\r\n");
+    EXPECT_EQ(FileContent("Status.lx"), std::string("In (Byte): 1") + known->space + "004,14 KB\r\nOut (Byte): 0,00 B\r\n");
 }

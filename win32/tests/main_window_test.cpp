@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/stand_in_table.h"
 #include "win32/main_window.h"
 #include "win32/tests/vesparo_process.h"
 #include "win32/work_area.h"
@@ -29,55 +30,24 @@ namespace {
 
 // What the stand-ins saw, shared with the test.
 struct Seen {
-    int opens = 0;
+    const StandInTable* table = nullptr;   // owned by the window's cycle
     int writes = 0;
     std::vector<std::string> lines;   // the list at the last status write
 };
 
-class StandInTable final : public InterfaceTable {
-public:
-    StandInTable(OpenOutcome outcome, Seen& seen) : outcome_(outcome), seen_(seen)
-    {
-        rows_[0].index = 1;
-        rows_[0].description = "lo";
-        rows_[0].inOctets = rows_[0].outOctets = 2048;
-        rows_[1].index = 2;
-        rows_[1].description = "eth0";
-        rows_[1].physicalAddressLength = 6;
-        rows_[1].physicalAddress = {2, 0, 0x5e, 0x10, 0, 1};
-        rows_[1].inOctets = 1536 * 1024;
-        rows_[1].outOctets = 77;
-    }
-    const std::string& libraryName() const override { return name_; }
-    const std::string& functionName() const override { return function_; }
-    OpenResult Open() override
-    {
-        ++seen_.opens;
-        if (outcome_ == OpenOutcome::Bound)
-            return {outcome_, ""};
-        return {outcome_, "stand-in says no"};
-    }
-    std::span<const InterfaceRow> Read() override { return rows_; }
-    void Close() override {}
-    void SetDescription(std::string description)
-    {
-        description_ = std::move(description);
-        rows_[1].description = description_;
-    }
-
-private:
-    OpenOutcome outcome_;
-    Seen& seen_;
-    std::string name_ = "IPHLPAPI.DLL";
-    std::string function_ = "GetIfTable2";
-    std::string description_;
-    std::array<InterfaceRow, 2> rows_{};
-};
-
 CycleSources StandIns(OpenOutcome outcome, Seen& seen, std::optional<std::string> writeFailure = std::nullopt)
 {
+    auto table = std::make_unique<StandInTable>();
+    table->library = "IPHLPAPI.DLL";
+    table->function = "GetIfTable2";
+    table->outcome = outcome;
+    table->refusal = "stand-in says no";
+    table->rows = {{.index = 1, .description = "lo", .inOctets = 2048, .outOctets = 2048},
+                   {.index = 2, .description = "eth0", .physicalAddressLength = 6,
+                    .physicalAddress = {2, 0, 0x5e, 0x10, 0, 1}, .inOctets = 1536 * 1024, .outOctets = 77}};
+    seen.table = table.get();
     CycleSources sources;
-    sources.table = std::make_unique<StandInTable>(outcome, seen);
+    sources.table = std::move(table);
     sources.queryAddresses = [] { return std::vector<std::string>{"127.0.0.1", "192.0.2.5"}; };
     sources.writeStatus = [&seen, writeFailure](const DisplayList& list, std::size_t) {
         ++seen.writes;
@@ -281,10 +251,10 @@ TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)
     Seen seen;
     TForm1* form = Open(StandIns(OpenOutcome::LibraryMissing, seen));
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.opens > 0; }));
+    EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.table->opens > 0; }));
     // Five intervals later no cycle has followed the first.
     EXPECT_FALSE(RunLoop(*form, 500));
-    EXPECT_EQ(seen.opens, 1);
+    EXPECT_EQ(seen.table->opens, 1);
     EXPECT_EQ(seen.writes, 0);
     EXPECT_TRUE(IsWindow(form->Handle));
     EXPECT_EQ(SendMessageW(form->ListBox1, LB_GETCOUNT, 0, 0), 0);
@@ -299,7 +269,7 @@ TEST_F(MainWindow, NoFunctionClosesTheWindowAndEndsTheLoopWithStatusZero)
     ASSERT_TRUE(status) << "the window did not close";
     EXPECT_EQ(*status, 0u);
     EXPECT_EQ(form->Handle, nullptr) << "the window still exists";
-    EXPECT_EQ(seen.opens, 1);
+    EXPECT_EQ(seen.table->opens, 1);
 }
 
 TEST_F(MainWindow, StatusFileFailureShowsOneBoxAtATimeAndStopsRefreshing)
@@ -396,7 +366,7 @@ TEST_F(MainWindow, DrawsSymbolsOnAGroundOfTheirOwn)
     // A name holding the characters "^A" and then U+0001, which reads "^A" too.
     Seen seen;
     CycleSources sources = StandIns(OpenOutcome::Bound, seen);
-    static_cast<StandInTable&>(*sources.table).SetDescription("e^A\x01");
+    static_cast<StandInTable&>(*sources.table).rows[1].description = "e^A\x01";
     TForm1* form = Open(std::move(sources));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(RunLoop(*form, 10000, [&] { return seen.writes >= 2; }));

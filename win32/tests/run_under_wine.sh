@@ -9,6 +9,7 @@
 # VESPARO_WINE_WINDOWS the Windows version it reports (win10 unless set; win7, say).
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -u
+. "$(dirname "$0")/../../tools/wine-setup.sh"
 
 arguments=("$@")
 test_program=$1
@@ -68,32 +69,21 @@ if [ -n "${VESPARO_WINE_NETNS:-}" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vesparo-wine-test.XXXXXX")
-xvfb_pid=""
 cleanup() {
     WINEPREFIX="$work/prefix" timeout 30 "$wineserver" -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A screen of more dots per inch is larger in pixels too, as a real one would be.
 dpi=${VESPARO_WINE_DPI:-96}
-Xvfb -displayfd 3 -screen 0 "$((1024 * dpi / 96))x$((768 * dpi / 96))x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" "$((1024 * dpi / 96))x$((768 * dpi / 96))" || exit 1
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1
-# With no window manager Wine draws the window's frame itself only when asked to, and a crash
-# must end the program instead of waiting for someone to close Wine's dialog.
+init_wine_prefix "$wine" "${VESPARO_WINE_WINDOWS:-win10}" "$work/wineboot.log"
+# With no window manager Wine draws the window's frame itself only when asked to.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "${VESPARO_WINE_WINDOWS:-win10}" /f >/dev/null 2>&1
 # VESPARO_WINE_DPI: the screen's dots per inch, as the display settings would set them.
 if [ "$dpi" -ne 96 ]; then
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "tests/support/file_content.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +15,7 @@
 #include "tests/support/xvfb.h"
 
 using namespace std::chrono_literals;
+using vesparo::testing::FileContent;
 using vesparo::testing::NetworkNamespace;
 using vesparo::testing::Program;
 using vesparo::testing::TempDir;
@@ -24,16 +24,6 @@ using vesparo::testing::WineInNamespace;
 namespace {
 
 constexpr std::uint64_t GiB = 1ull << 30;
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // lo (down: Wine talks to itself over loopback and would move its counters), the veth pair
 // past 4 GiB both ways, and an ifb link; then what the Linux program writes for them.
@@ -67,7 +57,7 @@ TEST(WindowsStatusFileInNamespace, TheCoresCycleWritesTheLinuxProgramsBytes)
     TempDir work;
     const WineInNamespace wine(*ns);
     wine.Run(*driver, work.path());
-    EXPECT_EQ(ReadFile(work.path() / "Status.lx"), expected);
+    EXPECT_EQ(FileContent(work.path() / "Status.lx"), expected);
 }
 
 TEST(WindowsStatusFileInNamespace, TheWindowsProgramWritesTheLinuxProgramsBytes)
@@ -87,9 +77,9 @@ TEST(WindowsStatusFileInNamespace, TheWindowsProgramWritesTheLinuxProgramsBytes)
     std::optional<std::string> written;
     for (auto waited = 0ms; !written && waited < 60s; waited += 100ms) {
         std::this_thread::sleep_for(100ms);
-        written = ReadFile(work.path() / "Status.lx");
+        written = FileContent(work.path() / "Status.lx");
     }
     EXPECT_EQ(written, expected) << wine.StartedOutput();
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(ReadFile(work.path() / "Status.lx"), expected);
+    EXPECT_EQ(FileContent(work.path() / "Status.lx"), expected);
 }

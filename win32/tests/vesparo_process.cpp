@@ -1,10 +1,10 @@
 #include "win32/tests/vesparo_process.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
+
+#include "tests/support/file_content.h"
 
 namespace vesparo::testing {
 
@@ -107,12 +107,7 @@ std::vector<HWND> VesparoProcess::MessageBoxes() const { return VesparoWindows(p
 
 std::optional<std::string> VesparoProcess::Status() const
 {
-    std::ifstream file(folder_ / "Status.lx", std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
+    return FileContent(folder_ / "Status.lx");
 }
 
 bool VesparoProcess::WaitForStatus(const std::function<bool(const std::string&)>& done, DWORD timeoutMs) const
