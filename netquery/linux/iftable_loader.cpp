@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "netquery/linux/library_copy.h"
-#include "netquery/program_directory.h"
+#include "netquery/linux/program_directory.h"
 
 namespace vesparo {
 

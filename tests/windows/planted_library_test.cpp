@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "netquery/program_directory.h"
+#include "tests/support/program_folder.h"
 #include "text/windows/utf16.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +84,7 @@ std::string Output(const fs::path& program, const std::wstring& argument, const 
 
 TEST(SystemInterfaceTable, ACopyPlantedBesideTheProgramOrInItsWorkingDirectoryIsNeverLoaded)
 {
-    const fs::path bin = fs::u8path(vesparo::ProgramDirectory());
+    const fs::path bin = vesparo::testing::ProgramFolder();
     ASSERT_FALSE(bin.empty());
     const fs::path folder = fs::temp_directory_path() / ("vesparo-planted-" + std::to_string(::GetCurrentProcessId()));
     fs::remove_all(folder);
