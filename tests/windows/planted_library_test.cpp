@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tests/support/program_folder.h"
-#include "text/windows/utf16.h"
+#include "text/windows/system_error_text.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "monitor/status_file.h"
 #include "tests/support/line_list.h"
-#include "text/windows/utf16.h"
+#include "text/windows/system_error_text.h"
 
 using namespace vesparo;
 namespace fs = std::filesystem;
