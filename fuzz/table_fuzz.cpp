@@ -28,6 +28,8 @@
 #include "netquery/linux/iftable_loader.h"
 #include "tests/support/line_list.h"
 
+using namespace vesparo::iftable;
+
 namespace {
 
 void Trap(bool failed)

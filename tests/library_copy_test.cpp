@@ -21,6 +21,7 @@
 #include "tests/support/fake_table.h"
 #include "tests/support/temp_dir.h"
 
+using namespace vesparo::iftable;
 using vesparo::LoadCurrentCopy;
 using vesparo::LoadedCopy;
 using vesparo::testing::FixtureLibrary;
