@@ -11,7 +11,7 @@ include(GoogleTest)
 # a first run of the build's Wine prefix takes several seconds to make it.
 function(vesparo_windows_test name)
     add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE vesparo_core vesparo_line_list GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE vesparo_monitor vesparo_line_list GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -42,21 +42,21 @@ add_dependencies(windows_tests planted_iphlpapi interface_probe)
 
 # The user's separators are settings of the whole Wine prefix: this one runs alone.
 add_executable(windows_locale_tests windows/number_separators_test.cpp)
-target_link_libraries(windows_locale_tests PRIVATE vesparo_core GTest::gtest_main)
+target_link_libraries(windows_locale_tests PRIVATE vesparo_monitor GTest::gtest_main)
 gtest_discover_tests(windows_locale_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # What the Linux-side Wine tests run in their namespaces.
 add_executable(interface_probe windows/interface_probe.cpp)
-target_link_libraries(interface_probe PRIVATE vesparo_core)
+target_link_libraries(interface_probe PRIVATE vesparo_monitor)
 add_executable(status_driver windows/status_driver.cpp)
-target_link_libraries(status_driver PRIVATE vesparo_core vesparo_line_list)
+target_link_libraries(status_driver PRIVATE vesparo_monitor vesparo_line_list)
 
 # The real vesparo.exe while Windows readers and a Linux-side one read its Status.lx, and the
 # faults that stop it, under Wine on an X server of their own; about a minute.
 add_executable(status_readers_test windows/status_readers_test.cpp ${PROJECT_SOURCE_DIR}/windows/tests/vesparo_process.cpp)
 vesparo_headers(status_readers_test PRIVATE windows)
-target_link_libraries(status_readers_test PRIVATE vesparo_core GTest::gtest_main ws2_32)
+target_link_libraries(status_readers_test PRIVATE vesparo_monitor GTest::gtest_main ws2_32)
 add_dependencies(status_readers_test vesparo)
 add_test(NAME StatusFileReaders
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/status_readers.sh
@@ -65,4 +65,4 @@ set_tests_properties(StatusFileReaders PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 30
 
 # How long a replacement of Status.lx takes while a reader reads it: a benchmark, not a test.
 add_executable(status_file_timing windows/status_file_timing.cpp)
-target_link_libraries(status_file_timing PRIVATE vesparo_core vesparo_line_list)
+target_link_libraries(status_file_timing PRIVATE vesparo_monitor vesparo_line_list)
