@@ -101,10 +101,10 @@ void RegisterFor(const std::string& n, StatusDirectory& status)
         IfTableLibrary library;
         library.Open(Library());
         const GetIfTableFunction get = library.getIfTable();
-        std::vector<std::uint64_t> buffer(IfTableSize(20000) / 8);
+        std::vector<std::uint64_t> buffer(iftable::IfTableSize(20000) / 8);
         for (auto _ : s) {
             auto size = static_cast<std::uint32_t>(buffer.size() * 8);
-            benchmark::DoNotOptimize(get(reinterpret_cast<MIB_IFTABLE*>(buffer.data()), &size, 0));
+            benchmark::DoNotOptimize(get(reinterpret_cast<iftable::MIB_IFTABLE*>(buffer.data()), &size, 0));
         }
     });
     add("2b open+read+close", [](State& s) {

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     vesparo::iftable::LinkCounters counters;
                                     if (vesparo::iftable::ParseStatsMessage(message, counters) && message.type != 92)
                                         __builtin_trap();
-                                    MIB_IFROW row;
+                                    vesparo::iftable::MIB_IFROW row;
                                     if (vesparo::iftable::ParseLinkMessage(message, row) != vesparo::iftable::ParsedLink::Rejected) {
                                         if (row.dwPhysAddrLen > 8 || message.type != 16)
                                             __builtin_trap();

@@ -35,6 +35,8 @@
 
 #include "iftable/table_fill.h"
 
+using namespace vesparo::iftable;
+
 namespace {
 
 using vesparo::netlink::DumpResult;

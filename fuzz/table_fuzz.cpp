@@ -29,6 +29,8 @@
 #include "tests/support/line_list.h"
 #include "tests/support/stand_in_timer.h"
 
+using namespace vesparo::iftable;
+
 namespace {
 
 void Trap(bool failed)

@@ -6,6 +6,8 @@
 #include "iftable/table_fill.h"
 #include "netlink/dump.h"
 
+namespace vesparo::iftable {
+
 extern "C" __attribute__((visibility("default"))) std::uint32_t
 GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
 {
@@ -13,12 +15,12 @@ GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
         return ERROR_INVALID_PARAMETER;
     // The caller may be C or another language's runtime: an exception must not cross into it.
     try {
-        return vesparo::iftable::FillTable(
+        return FillTable(
             table, size,
             [](std::uint16_t type, const void* request, std::size_t requestSize,
-               const std::function<void(const vesparo::netlink::Message&)>& onMessage,
+               const std::function<void(const netlink::Message&)>& onMessage,
                const std::function<void()>& onRestart) {
-                return vesparo::netlink::DumpConsistent(type, request, requestSize, onMessage, onRestart);
+                return netlink::DumpConsistent(type, request, requestSize, onMessage, onRestart);
             });
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -26,3 +28,5 @@ GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t /*order*/)
         return ERROR_GEN_FAILURE;
     }
 }
+
+}  // namespace vesparo::iftable

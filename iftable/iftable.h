@@ -1,12 +1,15 @@
 #pragma once
 
-// The interface table that libvesparo-iftable.so fills. Both the library and the program include
-// this header, so the two always agree on the layout.
+// The interface table that libvesparo-iftable.so fills. The library and its loader (with the
+// test libraries that stand in for it, and the tests of these) include this header, so they
+// always agree on the layout; the rest of the program sees the rows through
+// netquery/interface_table.h. The names follow the Windows table's but the layout is this
+// library's own, so they live in the library's namespace.
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" {
+namespace vesparo::iftable {
 
 inline constexpr std::uint32_t MAXLEN_IFDESCR = 256;
 inline constexpr std::uint32_t MAXLEN_PHYSADDR = 8;
@@ -32,14 +35,14 @@ struct MIB_IFTABLE {
     MIB_IFROW table[1];                         // dwNumEntries rows follow in the caller's buffer
 };
 
+// The library's one export, under its plain C name (C linkage ignores the namespace).
+//
 // Fills `table`, whose buffer is `*size` bytes long, with one row per interface of the caller's
 // network namespace, in interface-index order. When the buffer is too small (or `table` is null)
 // it writes the size it needs to `*size` and returns ERROR_INSUFFICIENT_BUFFER. `order` is
 // accepted for the caller's sake; the rows are always in index order. Nothing is thrown: an
 // allocation that fails gives ERROR_NOT_ENOUGH_MEMORY, any other failure ERROR_GEN_FAILURE.
-std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t order);
-
-}  // extern "C"
+extern "C" std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t order);
 
 inline constexpr std::size_t kIfTableHeaderSize = offsetof(MIB_IFTABLE, table);
 
@@ -48,3 +51,5 @@ constexpr std::size_t IfTableSize(std::size_t rows)
 {
     return kIfTableHeaderSize + rows * sizeof(MIB_IFROW);
 }
+
+}  // namespace vesparo::iftable

@@ -28,19 +28,27 @@ private:
     bool open_ = true;
 };
 
-// Releases the library however the cycle ends.
+// The library bound for one cycle: released once, by Close() on the way out that reaches it,
+// or else by the destructor (when the cycle leaves by an exception).
 class BoundTable {
 public:
     explicit BoundTable(InterfaceTable& table) : table_(table) {}
-    ~BoundTable() { table_.Close(); }
+    ~BoundTable() { Close(); }
     BoundTable(const BoundTable&) = delete;
     BoundTable& operator=(const BoundTable&) = delete;
 
     std::span<const InterfaceRow> Read() { return table_.Read(); }
-    void Close() { table_.Close(); }
+    void Close()
+    {
+        if (bound_) {
+            bound_ = false;
+            table_.Close();
+        }
+    }
 
 private:
     InterfaceTable& table_;
+    bool bound_ = true;
 };
 
 std::string NoLibraryMessage(const InterfaceTable& table, const std::string& reason)

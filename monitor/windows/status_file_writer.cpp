@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <random>
 
+#include "text/windows/system_error_text.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {

@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "netquery/linux/library_copy.h"
-#include "netquery/program_directory.h"
+#include "netquery/linux/program_directory.h"
 
 namespace vesparo {
+
+using iftable::MIB_IFROW;
+using iftable::MIB_IFTABLE;
 
 namespace {
 
@@ -46,21 +49,6 @@ std::string InterfaceTableLibraryPath()
     if (folder.empty())
         return {};
     return folder + (folder == "/" ? "" : "/") + kInterfaceTableLibrary;
-}
-
-IfTableLibrary::IfTableLibrary(IfTableLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), getIfTable_(std::exchange(other.getIfTable_, nullptr))
-{
-}
-
-IfTableLibrary& IfTableLibrary::operator=(IfTableLibrary&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, nullptr);
-        getIfTable_ = std::exchange(other.getIfTable_, nullptr);
-    }
-    return *this;
 }
 
 OpenResult IfTableLibrary::Open(const std::string& path)
@@ -101,11 +89,6 @@ void IfTableLibrary::Close()
     getIfTable_ = nullptr;
 }
 
-void* IfTableLibrary::Symbol(const char* name) const
-{
-    return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
-}
-
 std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer)
 {
     if (getIfTable == nullptr)
@@ -116,11 +99,11 @@ std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffe
         auto size = static_cast<std::uint32_t>(handed);
         MIB_IFTABLE* table = buffer.table();
         const std::uint32_t status = getIfTable(table, &size, 0);
-        if (status == NO_ERROR) {
-            const std::size_t capacity = (handed - kIfTableHeaderSize) / sizeof(MIB_IFROW);
+        if (status == iftable::NO_ERROR) {
+            const std::size_t capacity = (handed - iftable::kIfTableHeaderSize) / sizeof(MIB_IFROW);
             return {table->table, std::min<std::size_t>(table->dwNumEntries, capacity)};
         }
-        if (status != ERROR_INSUFFICIENT_BUFFER || size <= handed || size > TableBuffer::kMaxBytes)
+        if (status != iftable::ERROR_INSUFFICIENT_BUFFER || size <= handed || size > TableBuffer::kMaxBytes)
             return {};
         buffer.Grow(size);
     }
@@ -133,8 +116,8 @@ InterfaceRow ToInterfaceRow(const MIB_IFROW& row)
     converted.index = row.dwIndex;
     const auto* text = reinterpret_cast<const char*>(row.bDescr);
     converted.description = {text, strnlen(text, sizeof(row.bDescr))};
-    converted.physicalAddressLength = std::min<std::uint32_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR);
-    std::copy_n(row.bPhysAddr, MAXLEN_PHYSADDR, converted.physicalAddress.begin());
+    converted.physicalAddressLength = std::min<std::uint32_t>(row.dwPhysAddrLen, iftable::MAXLEN_PHYSADDR);
+    std::copy_n(row.bPhysAddr, iftable::MAXLEN_PHYSADDR, converted.physicalAddress.begin());
     converted.inOctets = row.InOctets;
     converted.outOctets = row.OutOctets;
     return converted;

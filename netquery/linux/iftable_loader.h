@@ -1,34 +1,29 @@
 #pragma once
 // Loading libvesparo-iftable.so, calling its GetIfTable and turning its rows into InterfaceRows.
+// It shows the library's layout, so only the loader and the tests that drive it directly
+// include it; the rest of the program uses library_table.h.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "iftable/iftable.h"
 #include "netquery/interface_table.h"
+#include "netquery/linux/library_table.h"
 
 namespace vesparo {
 
-inline constexpr const char* kInterfaceTableLibrary = "libvesparo-iftable.so";
 inline constexpr const char* kGetIfTableSymbol = "GetIfTable";
 
-using GetIfTableFunction = decltype(&GetIfTable);
-
-// The library beside the executable: the only place the program ever loads it from. Empty when
-// the program's own folder is unknown.
-std::string InterfaceTableLibraryPath();
+using GetIfTableFunction = decltype(&iftable::GetIfTable);
 
 // One handle on the loaded library, released when it goes.
 class IfTableLibrary {
 public:
     IfTableLibrary() = default;
     ~IfTableLibrary() { Close(); }
-    IfTableLibrary(IfTableLibrary&& other) noexcept;
-    IfTableLibrary& operator=(IfTableLibrary&& other) noexcept;
     IfTableLibrary(const IfTableLibrary&) = delete;
     IfTableLibrary& operator=(const IfTableLibrary&) = delete;
 
@@ -39,10 +34,7 @@ public:
     // Releases the handle; harmless when none is held.
     void Close();
 
-    bool bound() const { return getIfTable_ != nullptr; }
     GetIfTableFunction getIfTable() const { return getIfTable_; }
-    // Another symbol the bound library exports, or null.
-    void* Symbol(const char* name) const;
 
 private:
     void* handle_ = nullptr;
@@ -59,7 +51,7 @@ public:
 
     TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)) {}
 
-    MIB_IFTABLE* table() { return reinterpret_cast<MIB_IFTABLE*>(words_.data()); }
+    iftable::MIB_IFTABLE* table() { return reinterpret_cast<iftable::MIB_IFTABLE*>(words_.data()); }
     std::size_t bytes() const { return words_.size() * sizeof(std::uint64_t); }
     void Grow(std::size_t bytes) { words_.resize((bytes + 7) / sizeof(std::uint64_t)); }
 
@@ -70,14 +62,10 @@ private:
 // Calls `getIfTable`, enlarging the buffer and trying again a few times when the table does
 // not fit. The rows returned lie within the buffer whatever the library claims; empty when
 // the read fails or there is no function.
-std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer);
+std::span<const iftable::MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer);
 
 // The row as the cycle sees it: the description up to its first zero byte (or the whole
 // 256-byte field), the hardware address length at most 8. The description points into `row`.
-InterfaceRow ToInterfaceRow(const MIB_IFROW& row);
-
-// The table of the library at `path` (absolute, or it is never loaded); the system's table is
-// this one with InterfaceTableLibraryPath(). Tests hand it their fixture libraries.
-std::unique_ptr<InterfaceTable> LibraryInterfaceTable(std::string path);
+InterfaceRow ToInterfaceRow(const iftable::MIB_IFROW& row);
 
 }  // namespace vesparo

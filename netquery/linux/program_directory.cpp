@@ -1,4 +1,4 @@
-#include "netquery/program_directory.h"
+#include "netquery/linux/program_directory.h"
 
 #include <climits>
 #include <unistd.h>

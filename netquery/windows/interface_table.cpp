@@ -14,6 +14,7 @@
 
 #include "netquery/windows/loaded_library.h"
 #include "netquery/windows/system_folder_table.h"
+#include "text/windows/system_error_text.h"
 #include "text/windows/utf16.h"
 
 namespace vesparo {

@@ -23,7 +23,7 @@
 #include "qt/termination_signals.h"
 #include "qt/vesparo_application.h"
 #include "monitor/status_file.h"
-#include "netquery/linux/iftable_loader.h"
+#include "netquery/linux/library_table.h"
 #include "tests/support/fake_table.h"
 
 using namespace vesparo;
@@ -50,9 +50,9 @@ void Pump(int milliseconds)
     WaitUntil([] { return false; }, milliseconds);
 }
 
-std::vector<MIB_IFROW> Rows(int n, std::uint64_t received = 1536)
+std::vector<InterfaceRow> Rows(int n, std::uint64_t received = 1536)
 {
-    std::vector<MIB_IFROW> rows;
+    std::vector<InterfaceRow> rows;
     for (int i = 1; i <= n; ++i)
         rows.push_back(MakeRow(static_cast<std::uint32_t>(i), "if" + std::to_string(i), {0, 1, 2, 3, 4, 5},
                                received * static_cast<std::uint64_t>(i), 1024));

@@ -13,6 +13,8 @@
 #include "iftable/iftable.h"
 #include "tests/support/fake_table.h"
 
+using namespace vesparo::iftable;
+
 namespace {
 
 // While set, every allocation of this process fails as it does when memory runs out. The

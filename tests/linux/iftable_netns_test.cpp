@@ -15,6 +15,7 @@
 #include "text/hardware_address.h"
 
 using namespace vesparo;
+using namespace vesparo::iftable;
 using vesparo::testing::NetworkNamespace;
 
 namespace {

@@ -22,6 +22,7 @@
 #include "tests/support/file_content.h"
 #include "tests/support/temp_dir.h"
 
+using namespace vesparo::iftable;
 using vesparo::LoadCurrentCopy;
 using vesparo::LoadedCopy;
 using vesparo::testing::FileContent;

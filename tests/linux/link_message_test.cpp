@@ -14,6 +14,7 @@
 #include "tests/support/netlink_messages.h"
 #include "text/byte_count.h"
 
+using namespace vesparo::iftable;
 using vesparo::iftable::ParsedLink;
 using vesparo::iftable::ParseLinkMessage;
 

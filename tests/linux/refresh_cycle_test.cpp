@@ -2,15 +2,19 @@
 
 #include <cstddef>
 
+#include "iftable/iftable.h"
 #include "monitor/refresh_cycle.h"
-#include "netquery/linux/iftable_loader.h"
+#include "netquery/linux/library_table.h"
 #include "tests/support/cycle_fixture.h"
+#include "tests/support/fake_iftable_api.h"
 #include "tests/support/fake_table.h"
 #include "tests/support/line_list.h"
 #include "tests/support/stand_in_timer.h"
 
 using namespace vesparo;
+using namespace vesparo::iftable;
 using vesparo::testing::Cycle;
+using vesparo::testing::FakeIfTableBehaviour;
 using vesparo::testing::FakeTable;
 using vesparo::testing::FixtureLibrary;
 using vesparo::testing::MakeRow;
@@ -141,8 +145,8 @@ TEST_F(RefreshCycleTest, SeveralRowsInTableOrderWithCountersPast4GiB)
 
 TEST_F(RefreshCycleTest, DescriptionsEndAtTheFirstZeroByteOrTheField)
 {
-    MIB_IFROW full = MakeRow(1, std::string(256, 'x'), {}, 0, 0);
-    MIB_IFROW embedded = MakeRow(2, std::string_view("ab\0cd", 5), {}, 0, 0);
+    InterfaceRow full = MakeRow(1, std::string(256, 'x'), {}, 0, 0);
+    InterfaceRow embedded = MakeRow(2, std::string_view("ab\0cd", 5), {}, 0, 0);
     FakeTable::Instance().Set({full, embedded});
     RunCycle();
     EXPECT_EQ(list.Get(0), "Description: " + std::string(256, 'x'));
@@ -160,7 +164,7 @@ TEST_F(RefreshCycleTest, FailedReadShowsNoBlocks)
 
 TEST_F(RefreshCycleTest, TableLargerThanTheFirstBufferIsReadWhole)
 {
-    std::vector<MIB_IFROW> rows;
+    std::vector<InterfaceRow> rows;
     for (std::uint32_t i = 1; i <= 3000; ++i)
         rows.push_back(MakeRow(i, "if" + std::to_string(i), {1, 2, 3, 4, 5, 6}, i, i));
     FakeTable::Instance().Set(rows);
@@ -188,8 +192,8 @@ TEST_F(RefreshCycleTest, HostileTablesAreClampedToTheBuffer)
         {"insufficient and absurd", {ERROR_INSUFFICIENT_BUFFER, 0xFFFFFFF0u, 0}, 0},
     };
     for (const auto& c : cases) {
-        MIB_IFROW row = MakeRow(1, "eth0", {}, 1, 1);
-        row.dwPhysAddrLen = 0xFFFFFFFFu;
+        InterfaceRow row = MakeRow(1, "eth0", {}, 1, 1);
+        row.physicalAddressLength = 0xFFFFFFFFu;
         FakeTable::Instance().Set({row}, c.how);
         RunCycle();
         EXPECT_EQ(list.Count(), 5 * c.rows + 1) << c.what;

@@ -12,6 +12,8 @@
 #include "tests/support/netlink_messages.h"
 #include "text/byte_count.h"
 
+using namespace vesparo::iftable;
+
 namespace {
 
 using vesparo::testing::LinkPayload;

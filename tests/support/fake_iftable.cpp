@@ -8,6 +8,9 @@
 #include "iftable/iftable.h"
 #include "tests/support/fake_iftable_api.h"
 
+using namespace vesparo::iftable;
+using vesparo::testing::FakeIfTableBehaviour;
+
 namespace {
 
 std::vector<MIB_IFROW> rows;
@@ -16,6 +19,8 @@ std::uint32_t calls = 0;
 std::vector<std::uint32_t> sizesSeen;
 
 }  // namespace
+
+namespace vesparo::testing {
 
 extern "C" {
 
@@ -35,8 +40,14 @@ __attribute__((visibility("default"))) std::uint32_t FakeIfTableCalls(std::uint3
     return calls;
 }
 
-__attribute__((visibility("default"))) std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size,
-                                                                std::int32_t)
+}  // extern "C"
+
+}  // namespace vesparo::testing
+
+namespace vesparo::iftable {
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size,
+                                                                         std::int32_t)
 {
     ++calls;
     sizesSeen.push_back(*size);
@@ -56,4 +67,4 @@ __attribute__((visibility("default"))) std::uint32_t GetIfTable(MIB_IFTABLE* tab
     return NO_ERROR;
 }
 
-}  // extern "C"
+}  // namespace vesparo::iftable

@@ -5,14 +5,17 @@
 
 #include "iftable/iftable.h"
 
-extern "C" {
+namespace vesparo::testing {
 
 struct FakeIfTableBehaviour {
-    std::uint32_t status = NO_ERROR;        // forced result, with writtenSize stored into *size
+    std::uint32_t status = iftable::NO_ERROR;   // forced result, with writtenSize stored into *size
     std::uint32_t writtenSize = 0;
-    std::uint32_t claimedEntries = 0;       // dwNumEntries to claim instead of the true count
+    std::uint32_t claimedEntries = 0;           // dwNumEntries to claim instead of the true count
 };
 
-void FakeIfTableSet(const MIB_IFROW* table, std::uint32_t count, FakeIfTableBehaviour how);
+extern "C" {
+void FakeIfTableSet(const iftable::MIB_IFROW* table, std::uint32_t count, FakeIfTableBehaviour how);
 std::uint32_t FakeIfTableCalls(std::uint32_t* lastSize);
 }
+
+}  // namespace vesparo::testing

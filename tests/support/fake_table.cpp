@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
+#include <set>
 #include <stdexcept>
+
+#include "netquery/linux/library_copy.h"
+#include "tests/support/fake_iftable_api.h"
 
 namespace vesparo::testing {
 
@@ -11,16 +16,18 @@ std::string FixtureLibrary(std::string_view name)
     return BinDirectory() + "/fixtures/" + std::string(name) + "/libvesparo-iftable.so";
 }
 
-MIB_IFROW MakeRow(std::uint32_t index, std::string_view description,
-                  std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out)
+InterfaceRow MakeRow(std::uint32_t index, std::string_view description,
+                     std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out)
 {
-    MIB_IFROW row{};
-    row.dwIndex = index;
-    std::memcpy(row.bDescr, description.data(), std::min(description.size(), sizeof(row.bDescr)));
-    row.dwPhysAddrLen = static_cast<std::uint32_t>(std::min<std::size_t>(address.size(), 8));
-    std::copy_n(address.begin(), row.dwPhysAddrLen, row.bPhysAddr);
-    row.InOctets = in;
-    row.OutOctets = out;
+    // A set's elements never move, so the views into them stay valid as it grows.
+    static std::set<std::string> descriptions;
+    InterfaceRow row;
+    row.index = index;
+    row.description = *descriptions.emplace(description).first;
+    row.physicalAddressLength = static_cast<std::uint32_t>(std::min<std::size_t>(address.size(), 8));
+    std::copy_n(address.begin(), row.physicalAddressLength, row.physicalAddress.begin());
+    row.inOctets = in;
+    row.outOctets = out;
     return row;
 }
 
@@ -30,22 +37,43 @@ FakeTable& FakeTable::Instance()
     return table;
 }
 
+// Loaded as the cycle loads it, from the resident copy of the file (library_copy.h), so that
+// both reach the same instance of the library and its table.
 FakeTable::FakeTable() : path_(FixtureLibrary("fake"))
 {
-    const OpenResult opened = library_.Open(path_);
-    if (opened.outcome != OpenOutcome::Bound)
-        throw std::runtime_error(opened.reason);
-    set_ = reinterpret_cast<decltype(set_)>(library_.Symbol("FakeIfTableSet"));
-    calls_ = reinterpret_cast<decltype(calls_)>(library_.Symbol("FakeIfTableCalls"));
+    const LoadedCopy loaded = LoadCurrentCopy(path_);
+    if (loaded.handle == nullptr)
+        throw std::runtime_error(loaded.reason);
+    handle_ = loaded.handle;
+    set_ = ::dlsym(handle_, "FakeIfTableSet");
+    calls_ = ::dlsym(handle_, "FakeIfTableCalls");
     if (set_ == nullptr || calls_ == nullptr)
         throw std::runtime_error("fake interface table library lacks its controls");
 }
 
-void FakeTable::Set(const std::vector<MIB_IFROW>& rows, FakeIfTableBehaviour how)
+FakeTable::~FakeTable() { ::dlclose(handle_); }
+
+void FakeTable::Set(const std::vector<InterfaceRow>& rows) { Set(rows, FakeIfTableBehaviour{}); }
+
+void FakeTable::Set(const std::vector<InterfaceRow>& rows, const FakeIfTableBehaviour& how)
 {
-    set_(rows.data(), static_cast<std::uint32_t>(rows.size()), how);
+    std::vector<iftable::MIB_IFROW> table(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const InterfaceRow& from = rows[i];
+        iftable::MIB_IFROW& row = table[i];
+        row.dwIndex = from.index;
+        std::memcpy(row.bDescr, from.description.data(), std::min(from.description.size(), sizeof(row.bDescr)));
+        row.dwPhysAddrLen = from.physicalAddressLength;
+        std::copy(from.physicalAddress.begin(), from.physicalAddress.end(), row.bPhysAddr);
+        row.InOctets = from.inOctets;
+        row.OutOctets = from.outOctets;
+    }
+    reinterpret_cast<decltype(&FakeIfTableSet)>(set_)(table.data(), static_cast<std::uint32_t>(table.size()), how);
 }
 
-std::uint32_t FakeTable::Calls(std::uint32_t* lastSize) const { return calls_(lastSize); }
+std::uint32_t FakeTable::Calls(std::uint32_t* lastSize) const
+{
+    return reinterpret_cast<decltype(&FakeIfTableCalls)>(calls_)(lastSize);
+}
 
 }  // namespace vesparo::testing

@@ -1,5 +1,5 @@
 #pragma once
-// Driving the fake interface-table library from a test.
+// Driving the fake interface-table library from a test, in the rows the refresh cycle reads.
 
 #include <cstdint>
 #include <initializer_list>
@@ -7,18 +7,22 @@
 #include <string_view>
 #include <vector>
 
-#include "netquery/linux/iftable_loader.h"
-#include "tests/support/fake_iftable_api.h"
+#include "netquery/interface_table.h"
 
 namespace vesparo::testing {
+
+// The fake's forced results (fake_iftable_api.h), for the tests of the loader itself.
+struct FakeIfTableBehaviour;
 
 // The library at build/bin/fixtures/<name>/libvesparo-iftable.so.
 std::string FixtureLibrary(std::string_view name);
 
 inline std::string BinDirectory() { return VESPARO_BIN_DIR; }
 
-MIB_IFROW MakeRow(std::uint32_t index, std::string_view description,
-                  std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out);
+// A row for the fake's table. Its description views a copy of `description` kept for the
+// whole test program, so the row may outlive the text it was made from.
+InterfaceRow MakeRow(std::uint32_t index, std::string_view description,
+                     std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out);
 
 // The fake library, held loaded for the whole test program so that the cycle's own loads of
 // the same path see the table set here.
@@ -27,15 +31,22 @@ public:
     static FakeTable& Instance();
     const std::string& path() const { return path_; }
 
-    void Set(const std::vector<MIB_IFROW>& rows, FakeIfTableBehaviour how = {});
+    // The table GetIfTable is to give: each row as the library's row, its description cut to
+    // the row's 256 bytes and its hardware address length as given, even beyond 8.
+    void Set(const std::vector<InterfaceRow>& rows);
+    void Set(const std::vector<InterfaceRow>& rows, const FakeIfTableBehaviour& how);
     std::uint32_t Calls(std::uint32_t* lastSize = nullptr) const;
 
 private:
     FakeTable();
+    ~FakeTable();
+    FakeTable(const FakeTable&) = delete;
+    FakeTable& operator=(const FakeTable&) = delete;
+
     std::string path_;
-    IfTableLibrary library_;
-    decltype(&FakeIfTableSet) set_ = nullptr;
-    decltype(&FakeIfTableCalls) calls_ = nullptr;
+    void* handle_ = nullptr;
+    void* set_ = nullptr;     // FakeIfTableSet
+    void* calls_ = nullptr;   // FakeIfTableCalls
 };
 
 }  // namespace vesparo::testing

@@ -26,6 +26,8 @@ __attribute__((used, noinline)) unsigned Checksum(const unsigned char* data, uns
 
 }  // namespace
 
+namespace vesparo::iftable {
+
 extern "C" __attribute__((visibility("default"))) std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size,
                                                                          std::int32_t)
 {
@@ -44,3 +46,5 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetIfTable(MIB_I
     table->dwNumEntries = 1;
     return NO_ERROR;
 }
+
+}  // namespace vesparo::iftable

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "netquery/program_directory.h"
 #include "tests/support/file_content.h"
-#include "text/windows/utf16.h"
+#include "tests/support/program_folder.h"
+#include "text/windows/system_error_text.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +80,7 @@ std::string Output(const fs::path& program, const std::wstring& argument, const 
 
 TEST(SystemInterfaceTable, ACopyPlantedBesideTheProgramOrInItsWorkingDirectoryIsNeverLoaded)
 {
-    const fs::path bin = fs::u8path(vesparo::ProgramDirectory());
+    const fs::path bin = vesparo::testing::ProgramFolder();
     ASSERT_FALSE(bin.empty());
     const fs::path folder = fs::temp_directory_path() / ("vesparo-planted-" + std::to_string(::GetCurrentProcessId()));
     fs::remove_all(folder);

@@ -11,7 +11,7 @@
 #include "monitor/status_file.h"
 #include "tests/support/file_content.h"
 #include "tests/support/line_list.h"
-#include "text/windows/utf16.h"
+#include "text/windows/system_error_text.h"
 
 using namespace vesparo;
 using vesparo::testing::FileContent;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/windows/system_error_text.h"
 #include "text/windows/utf16.h"
 
 using namespace vesparo;

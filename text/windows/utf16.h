@@ -21,9 +21,4 @@ std::wstring Utf16FromUtf8(std::string_view text);
 // character the code page lacks as the system's stand-in for it.
 std::string AnsiFromUtf8(std::string_view text);
 
-// The system's message (FormatMessageW) for `error` in UTF-8, without the full stop and line
-// break it ends in;
-// "error <number>" when the system has no text for it.
-std::string SystemErrorText(unsigned long error);
-
 }  // namespace vesparo

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "text/windows/system_error_text.h"
 #include "text/windows/utf16.h"
 #include "win32/tests/vesparo_process.h"
 
