@@ -54,6 +54,61 @@ private:
     bool cut_ = false;
 };
 
+// What a link message's attributes give its row.
+struct LinkAttributes {
+    std::string_view name;
+    std::string_view alias;
+    std::uint32_t addressLength = 0;
+    std::uint8_t address[MAXLEN_PHYSADDR] = {};
+    bool have64 = false;   // the first 64-bit counters that could be read
+    std::uint64_t in64 = 0;
+    std::uint64_t out64 = 0;
+    bool have32 = false;   // the same counters cut to 32 bits
+    std::uint64_t in32 = 0;
+    std::uint64_t out32 = 0;
+};
+
+LinkAttributes ReadAttributes(const unsigned char* attributes, std::size_t length)
+{
+    LinkAttributes link;
+    netlink::ForEachAttribute(attributes, length, [&](std::uint16_t type, const unsigned char* data, std::size_t size) {
+        switch (type) {
+        case IFLA_IFNAME:
+            link.name = AttributeText(data, size);
+            break;
+        case IFLA_IFALIAS:
+            link.alias = AttributeText(data, size);
+            break;
+        case IFLA_ADDRESS:
+            link.addressLength = static_cast<std::uint32_t>(std::min<std::size_t>(size, MAXLEN_PHYSADDR));
+            std::memcpy(link.address, data, link.addressLength);
+            break;
+        case IFLA_STATS64:
+            link.have64 = link.have64 || ReadByteCounts<rtnl_link_stats64>(data, size, link.in64, link.out64);
+            break;
+        case IFLA_STATS:
+            link.have32 = link.have32 || ReadByteCounts<rtnl_link_stats>(data, size, link.in32, link.out32);
+            break;
+        default:
+            break;
+        }
+    });
+    return link;
+}
+
+// "name", or "name (alias)" for a link with an alias.
+void WriteDescription(std::uint8_t (&field)[MAXLEN_IFDESCR], std::string_view name, std::string_view alias)
+{
+    DescriptionWriter description(field);
+    description.Append(name);
+    if (!alias.empty()) {
+        description.Append(" (");
+        description.Append(alias);
+        description.Append(")");
+    }
+    description.Finish();
+}
+
 }  // namespace
 
 ParsedLink ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
@@ -63,61 +118,19 @@ ParsedLink ParseLinkMessage(const netlink::Message& message, MIB_IFROW& row)
     ifinfomsg info;
     if (!netlink::ReadStruct(message.payload, message.size, info))
         return ParsedLink::Rejected;
-
-    std::string_view name;
-    std::string_view alias;
-    bool haveStats64 = false;
-    bool have32 = false;
-    std::uint64_t in32 = 0;
-    std::uint64_t out32 = 0;
-    row.dwIndex = static_cast<std::uint32_t>(info.ifi_index);
-    row.dwPhysAddrLen = 0;
-    std::memset(row.bPhysAddr, 0, sizeof(row.bPhysAddr));
-    row.InOctets = 0;
-    row.OutOctets = 0;
-
     const std::size_t header = NLMSG_ALIGN(sizeof(ifinfomsg));
     if (message.size < header)
         return ParsedLink::Rejected;
-    netlink::ForEachAttribute(
-        message.payload + header, message.size - header,
-        [&](std::uint16_t type, const unsigned char* data, std::size_t size) {
-            switch (type) {
-            case IFLA_IFNAME:
-                name = AttributeText(data, size);
-                break;
-            case IFLA_IFALIAS:
-                alias = AttributeText(data, size);
-                break;
-            case IFLA_ADDRESS:
-                row.dwPhysAddrLen = static_cast<std::uint32_t>(std::min<std::size_t>(size, MAXLEN_PHYSADDR));
-                std::memcpy(row.bPhysAddr, data, row.dwPhysAddrLen);
-                break;
-            case IFLA_STATS64:
-                haveStats64 = haveStats64 || ReadByteCounts<rtnl_link_stats64>(data, size, row.InOctets, row.OutOctets);
-                break;
-            case IFLA_STATS:
-                // The same counters cut to 32 bits: only for a kernel that sends no 64-bit copy.
-                have32 = have32 || ReadByteCounts<rtnl_link_stats>(data, size, in32, out32);
-                break;
-            default:
-                break;
-            }
-        });
-    if (!haveStats64 && have32) {
-        row.InOctets = in32;
-        row.OutOctets = out32;
-    }
+    const LinkAttributes link = ReadAttributes(message.payload + header, message.size - header);
 
-    DescriptionWriter description(row.bDescr);
-    description.Append(name);
-    if (!alias.empty()) {
-        description.Append(" (");
-        description.Append(alias);
-        description.Append(")");
-    }
-    description.Finish();
-    return haveStats64 || have32 ? ParsedLink::WithCounters : ParsedLink::WithoutCounters;
+    row.dwIndex = static_cast<std::uint32_t>(info.ifi_index);
+    row.dwPhysAddrLen = link.addressLength;
+    std::memcpy(row.bPhysAddr, link.address, sizeof(row.bPhysAddr));
+    // The 32-bit copy only for a kernel that sends no 64-bit one.
+    row.InOctets = link.have64 ? link.in64 : link.in32;
+    row.OutOctets = link.have64 ? link.out64 : link.out32;
+    WriteDescription(row.bDescr, link.name, link.alias);
+    return link.have64 || link.have32 ? ParsedLink::WithCounters : ParsedLink::WithoutCounters;
 }
 
 }  // namespace vesparo::iftable

@@ -74,20 +74,9 @@ ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
     }
 }
 
-}  // namespace
-
-DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
-                const std::function<void(const Message&)>& onMessage)
+// Sends the dump request: 0, or the errno value of the failed send.
+int SendRequest(int fd, std::uint16_t type, std::uint32_t sequence, const void* request, std::size_t requestSize)
 {
-    Socket socket;
-    if (socket.fd() < 0)
-        return {errno, false};
-
-    // The socket gets its port when the request is sent; the kernel sends to it only the replies
-    // to that request, which the sequence number and the sender's address confirm.
-    static std::atomic<std::uint32_t> lastSequence{0};
-    const std::uint32_t sequence = ++lastSequence;
-
     const std::size_t messageSize = NLMSG_LENGTH(requestSize);
     auto out = std::make_unique<unsigned char[]>(NLMSG_ALIGN(messageSize));
     nlmsghdr header{};
@@ -101,14 +90,18 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
-        const ssize_t sent = ::sendto(socket.fd(), out.get(), messageSize, 0,
-                                      reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
+        const ssize_t sent = ::sendto(fd, out.get(), messageSize, 0, reinterpret_cast<sockaddr*>(&kernel),
+                                      sizeof(kernel));
         if (sent >= 0)
-            break;
+            return 0;
         if (errno != EINTR)
-            return {errno, false};
+            return errno;
     }
+}
 
+// Receives the reply to the request of `sequence` datagram by datagram, up to its end.
+DumpResult ReceiveReply(int fd, std::uint32_t sequence, const std::function<void(const Message&)>& onMessage)
+{
     DumpResult result;
     const std::unique_lock kept(keptBufferLock, std::try_to_lock);
     std::vector<unsigned char> own;
@@ -117,7 +110,7 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
     std::vector<unsigned char>& buffer = kept.owns_lock() ? KeptBuffer() : own;
     for (;;) {
         bool truncated = false;
-        const ssize_t received = Receive(socket.fd(), buffer, truncated);
+        const ssize_t received = Receive(fd, buffer, truncated);
         if (received < 0)
             return {errno, result.interrupted};
         if (received == 0)
@@ -135,6 +128,24 @@ DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize
         if (chunk.state == ReplyState::Done)
             return result;
     }
+}
+
+}  // namespace
+
+DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
+                const std::function<void(const Message&)>& onMessage)
+{
+    Socket socket;
+    if (socket.fd() < 0)
+        return {errno, false};
+
+    // The socket gets its port when the request is sent; the kernel sends to it only the replies
+    // to that request, which the sequence number and the sender's address confirm.
+    static std::atomic<std::uint32_t> lastSequence{0};
+    const std::uint32_t sequence = ++lastSequence;
+    if (const int error = SendRequest(socket.fd(), type, sequence, request, requestSize); error != 0)
+        return {error, false};
+    return ReceiveReply(socket.fd(), sequence, onMessage);
 }
 
 DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,

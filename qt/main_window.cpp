@@ -41,9 +41,11 @@ protected:
     }
 };
 
+// A label named for its caption, as the window's two are.
 QLabel* MakeLabel(const QString& caption, int left, int top, QWidget* parent)
 {
     auto* label = new QLabel(caption, parent);
+    label->setObjectName(caption);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -73,61 +75,84 @@ static void LoadResources()
     (void)loaded;
 }
 
+namespace {
+
+// The window's frame: its title, icon, place and fixed size, and the button face and the font
+// its controls take from it.
+void SetUpFrame(QWidget& form)
+{
+    form.setObjectName(QStringLiteral("Form1"));
+    form.setWindowTitle(QStringLiteral("Vesparo"));
+    LoadResources();
+    form.setWindowIcon(QIcon(QStringLiteral(":/vesparo/vesparo.png")));
+    form.move(274, 261);
+    form.setFixedSize(333, 334);
+
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    form.setPalette(palette);
+    form.setAutoFillBackground(true);
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    form.setFont(font);
+}
+
+ListBoxView* MakeListBox(ListBoxModel& model, QWidget* parent)
+{
+    auto* list = new ListBoxView(parent);
+    list->setObjectName(QStringLiteral("ListBox1"));
+    list->setGeometry(7, 37, 306, 195);
+    list->setModel(&model);
+    list->setItemDelegate(new ListBoxDelegate(list));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setTextElideMode(Qt::ElideNone);
+    // What a screen reader says for the list, as nothing on screen labels it: the window's caption,
+    // and what its rows hold.
+    list->setAccessibleName(QStringLiteral("Vesparo"));
+    list->setAccessibleDescription(
+        QStringLiteral("Network interfaces: description, hardware address, bytes in and bytes out of each, "
+                       "then the IPv4 addresses"));
+    return list;
+}
+
+QPushButton* MakeResetButton(QWidget* parent)
+{
+    auto* button = new PushButton(QStringLiteral("Reset"), parent);
+    button->setObjectName(QStringLiteral("Button6"));
+    button->setGeometry(7, 11, 306, 20);
+    return button;
+}
+
+// Ctrl+Q, the Linux desktops' key for quitting a program, ends it as closing its window does.
+// Named outright: Qt's standard key for it depends on the platform plug-in, and is none on
+// some (offscreen among them).
+void AddQuitKey(QWidget& form)
+{
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &form);
+    QObject::connect(quit, &QShortcut::activated, &form, &QWidget::close);
+}
+
+}  // namespace
+
 TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vesparo"));
-    LoadResources();
-    setWindowIcon(QIcon(QStringLiteral(":/vesparo/vesparo.png")));
-    move(274, 261);
-    setFixedSize(333, 334);
-
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
-    setAutoFillBackground(true);
-
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    setFont(font);
+    SetUpFrame(*this);
 
     model_ = new ListBoxModel(this);
-    ListBox1 = new ListBoxView(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(7, 37, 306, 195);
-    ListBox1->setModel(model_);
-    ListBox1->setItemDelegate(new ListBoxDelegate(ListBox1));
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setTextElideMode(Qt::ElideNone);
-    // What a screen reader says for the list, as nothing on screen labels it: the window's caption,
-    // and what its rows hold.
-    ListBox1->setAccessibleName(QStringLiteral("Vesparo"));
-    ListBox1->setAccessibleDescription(
-        QStringLiteral("Network interfaces: description, hardware address, bytes in and bytes out of each, "
-                       "then the IPv4 addresses"));
-
+    ListBox1 = MakeListBox(*model_, this);
     // Made after the list, so that the list is the window's first control.
-    Button6 = new PushButton(QStringLiteral("Reset"), this);
-    Button6->setObjectName(QStringLiteral("Button6"));
-    Button6->setGeometry(7, 11, 306, 20);
-
+    Button6 = MakeResetButton(this);
     Label1 = MakeLabel(QStringLiteral("Label1"), 8, 240, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = MakeLabel(QStringLiteral("Label2"), 8, 256, this);
-    Label2->setObjectName(QStringLiteral("Label2"));
 
-    // Ctrl+Q, the Linux desktops' key for quitting a program, ends it as closing its window does.
-    // Named outright: Qt's standard key for it depends on the platform plug-in, and is none on
-    // some (offscreen among them).
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, &QWidget::close);
-
+    AddQuitKey(*this);
     setTabOrder(ListBox1, Button6);
     // The first control has the focus when the window opens, so a first key never hits Reset.
     ListBox1->setFocus();

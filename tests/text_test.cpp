@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <clocale>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "text/address_line.h"
@@ -29,14 +29,22 @@ constexpr std::uint64_t TiB = GiB * 1024;
 constexpr std::uint64_t PiB = TiB * 1024;
 constexpr std::uint64_t EiB = PiB * 1024;
 
+struct CountText {
+    std::uint64_t count;
+    const char* text;
+};
+
+void ExpectTexts(std::span<const CountText> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(Bytes(c.count), c.text) << c.count;
+}
+
 }  // namespace
 
 TEST(FormatByteCount, UnitBoundsWithPointAndComma)
 {
-    const struct {
-        std::uint64_t count;
-        const char* text;
-    } cases[] = {
+    const CountText cases[] = {
         {0, "0.00 B"},
         {1, "1.00 B"},
         {1023, "1,023.00 B"},
@@ -56,8 +64,7 @@ TEST(FormatByteCount, UnitBoundsWithPointAndComma)
         {5 * GiB + 512 * MiB, "5.50 GB"},
         {1'000'000'000'000'000'000ull, "888.18 PB"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Bytes(c.count), c.text) << c.count;
+    ExpectTexts(cases);
 }
 
 TEST(FormatByteCount, RoundsHalfAwayFromZeroExactly)
@@ -76,10 +83,7 @@ TEST(FormatByteCount, HalvesAndCarriesAtEveryUnitUpToTheLargestCount)
     // Per unit: just below and at an exact half of a hundredth (1.125), and just below and at the
     // count that rounds up into 1,024.00. At the exabyte unit the remainder times 100 needs more
     // than 64 bits.
-    const struct {
-        std::uint64_t count;
-        const char* text;
-    } cases[] = {
+    const CountText cases[] = {
         {1151, "1.12 KB"},
         {1152, "1.13 KB"},
         {1048570, "1,023.99 KB"},
@@ -111,8 +115,7 @@ TEST(FormatByteCount, HalvesAndCarriesAtEveryUnitUpToTheLargestCount)
         {4 * GiB - 1, "4.00 GB"},
         {4 * GiB + GiB / 8, "4.13 GB"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Bytes(c.count), c.text) << c.count;
+    ExpectTexts(cases);
 }
 
 TEST(FormatByteCount, LocaleSeparators)
@@ -125,20 +128,6 @@ TEST(FormatByteCount, LocaleSeparators)
     const NumberSeparators narrowSpace{",", "\u202F"};   // three bytes in UTF-8
     EXPECT_EQ(Bytes(GiB - 1, narrowSpace), "1\u202F024,00 MB");
     EXPECT_EQ(Bytes(999, narrowSpace), "999,00 B");
-}
-
-TEST(NumberSeparators, ComeFromTheLocaleWithCommaStandingInForNone)
-{
-    std::setlocale(LC_NUMERIC, "C");
-    const NumberSeparators c = CurrentNumberSeparators();
-    EXPECT_EQ(c.decimal, ".");
-    EXPECT_EQ(c.thousands, ",");
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
-        const NumberSeparators german = CurrentNumberSeparators();
-        EXPECT_EQ(german.decimal, ",");
-        EXPECT_EQ(german.thousands, ".");
-    }
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(FormatHardwareAddress, Lengths)

@@ -166,44 +166,18 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
             Timer1Timer();
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kButton6Id && reinterpret_cast<HWND>(lParam) == Button6) {
-            switch (HIWORD(wParam)) {
-            case BN_CLICKED:
-                Button6Click();
-                break;
-            // The focused button is the default one, so that Return clicks it.
-            case BN_SETFOCUS:
-                SendMessageW(Button6, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-                break;
-            case BN_KILLFOCUS:
-                SendMessageW(Button6, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-                break;
-            default:
-                break;
-            }
-        }
+        if (LOWORD(wParam) == kButton6Id && reinterpret_cast<HWND>(lParam) == Button6)
+            Button6Notified(HIWORD(wParam));
         return 0;
     case DM_GETDEFID:
         if (GetFocus() == Button6)
             return MAKELRESULT(kButton6Id, DC_HASDEFID);
         return 0;
-    case WM_NEXTDLGCTL: {
-        // Sent by IsDialogMessageW for Tab and Shift+Tab; a window that is not a dialog moves
-        // the focus itself.
-        HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                        : GetNextDlgTabItem(Handle, GetFocus(), wParam != 0 ? TRUE : FALSE);
-        if (next != nullptr)
-            SetFocus(next);
+    case WM_NEXTDLGCTL:
+        MoveFocus(wParam, lParam);
         return 0;
-    }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(Handle, focus))
-                focus_ = focus;
-        } else if (HIWORD(wParam) == 0) {
-            SetFocus(focus_);
-        }
+        Activated(LOWORD(wParam), HIWORD(wParam) != 0);
         return 0;
     case WM_SETFOCUS:
         SetFocus(focus_);
@@ -231,6 +205,45 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     default:
         return DefWindowProcW(Handle, message, wParam, lParam);
+    }
+}
+
+void TForm1::Button6Notified(WORD code)
+{
+    switch (code) {
+    case BN_CLICKED:
+        Button6Click();
+        break;
+    // The focused button is the default one, so that Return clicks it.
+    case BN_SETFOCUS:
+        SendMessageW(Button6, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        break;
+    case BN_KILLFOCUS:
+        SendMessageW(Button6, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::MoveFocus(WPARAM wParam, LPARAM lParam)
+{
+    // Sent by IsDialogMessageW for Tab and Shift+Tab; a window that is not a dialog moves the
+    // focus itself.
+    HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(Handle, GetFocus(), wParam != 0 ? TRUE : FALSE);
+    if (next != nullptr)
+        SetFocus(next);
+}
+
+void TForm1::Activated(WORD state, bool minimized)
+{
+    if (state == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Handle, focus))
+            focus_ = focus;
+    } else if (!minimized) {
+        SetFocus(focus_);
     }
 }
 

@@ -40,6 +40,13 @@ private:
     TForm1() = default;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND from Button6: its notification `code`.
+    void Button6Notified(WORD code);
+    // WM_NEXTDLGCTL: the focus to the control given, or to the next or previous in tab order.
+    void MoveFocus(WPARAM wParam, LPARAM lParam);
+    // WM_ACTIVATE: the focused control kept when the window goes inactive, and given the focus
+    // back when it is activated again, unless minimized.
+    void Activated(WORD state, bool minimized);
 
     void FormCreate();
     bool CreateControls(CycleSources sources);

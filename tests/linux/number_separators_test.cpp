@@ -1,4 +1,4 @@
-// The separators of the process's locale, from locales the test builds itself.
+// The separators of the process's locale: C's, and those of locales the test builds itself.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,20 @@ bool MakeLocale(const std::filesystem::path& folder, const std::string& name, co
 
 }  // namespace
 
+TEST(NumberSeparators, ComeFromTheLocaleWithCommaStandingInForNone)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    const NumberSeparators c = CurrentNumberSeparators();
+    EXPECT_EQ(c.decimal, ".");
+    EXPECT_EQ(c.thousands, ",");
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+        const NumberSeparators german = CurrentNumberSeparators();
+        EXPECT_EQ(german.decimal, ",");
+        EXPECT_EQ(german.thousands, ".");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
 {
     vesparo::testing::TempDir folder;
@@ -42,6 +56,7 @@ TEST(NumberSeparators, SeparatorsThatWouldBreakLinesCountAsNone)
         NumberSeparators expected;
         const char* charset = "UTF-8";
     } cases[] = {
+        {"german", "<U002C>", "<U002E>", {",", "."}},
         {"narrow", "<U002C>", "<U202F>", {",", "\u202F"}},
         {"feed", "<U002C>", "<U000A>", {",", "."}},
         {"cr", "<U000D>", "<U002E>", {",", "."}},

@@ -60,8 +60,7 @@ CycleSources StandIns(OpenOutcome outcome, Seen& seen, std::optional<std::string
     return sources;
 }
 
-// Runs the window's message loop until `done` or `ms` have passed; the exit status if the loop
-// ended on its own.
+// The screen's dots per inch, which the window's fonts and bounds are scaled by.
 int ScreenDpi()
 {
     HDC screen = GetDC(nullptr);
@@ -70,6 +69,8 @@ int ScreenDpi()
     return dpi;
 }
 
+// Runs the message loop as the program does (the form's dialog keys first) until `done` holds
+// or `ms` have passed; the quit message's exit status if the window ended the loop first.
 std::optional<WPARAM> RunLoop(TForm1& form, int ms, const std::function<bool()>& done = [] { return false; })
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
