@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_folder.h"
+
 namespace {
 
-std::filesystem::path Program()
-{
-    std::wstring path(32'768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return std::filesystem::path(path).parent_path() / "vesparo.exe";
-}
+std::filesystem::path Program() { return vesparo::testing::ProgramFolder() / "vesparo.exe"; }
 
 // The program's resources, without running it.
 class ProgramImage {

@@ -38,19 +38,6 @@ std::vector<HWND> VesparoWindows(DWORD processId, const wchar_t* className)
     return search.found;
 }
 
-fs::path ProgramFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return fs::path(path).parent_path();
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 VesparoProcess::VesparoProcess(const std::function<void(const fs::path&)>& prepare)
 {
     static unsigned serial = 0;

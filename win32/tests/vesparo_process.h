@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_folder.h"
+
 namespace vesparo::testing {
 
 class VesparoProcess {
@@ -45,9 +47,6 @@ private:
 
 // The visible top-level windows of class `className` captioned "Vesparo" that `processId` owns.
 std::vector<HWND> VesparoWindows(DWORD processId, const wchar_t* className);
-
-// The folder of the running test program, where vesparo.exe is built too.
-std::filesystem::path ProgramFolder();
 
 // Calls `check` every 50 ms until it is true or `timeoutMs` has passed; its last result.
 bool Eventually(const std::function<bool()>& check, DWORD timeoutMs = 10000);
