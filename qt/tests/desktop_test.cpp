@@ -22,6 +22,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/screen_in_namespace.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/xvfb.h"
 
@@ -47,19 +48,37 @@ std::function<bool(const std::optional<std::string>&)> Is(const std::string& exp
     return [expected](const std::optional<std::string>& s) { return s && *s == expected; };
 }
 
-// Makes the fr_FR.ISO-8859-1 locale in `folder` (for LOCPATH); false with the reason when it cannot.
-bool MakeLatin1Locale(const fs::path& folder, std::string& whyNot)
-{
-    if (!fs::exists("/usr/bin/localedef")) {
-        whyNot = "localedef is not installed, so no Latin-1 locale can be made";
-        return false;
+// The fr_FR.ISO-8859-1 locale, made in a folder of the test's own for LOCPATH.
+class Latin1Locale {
+public:
+    Latin1Locale()
+    {
+        if (!fs::exists("/usr/bin/localedef")) {
+            whyNot_ = "localedef is not installed, so no Latin-1 locale can be made";
+            return;
+        }
+        int made = 0;
+        const std::string said = Output("localedef -i fr_FR -f ISO-8859-1 " + (folder_.path() / "fr_FR.ISO-8859-1").string() + " 2>&1", &made);
+        if (made != 0)
+            whyNot_ = "cannot make the fr_FR.ISO-8859-1 locale (the locales package has its sources): " + said;
     }
-    int made = 0;
-    const std::string said = Output("localedef -i fr_FR -f ISO-8859-1 " + (folder / "fr_FR.ISO-8859-1").string() + " 2>&1", &made);
-    if (made != 0)
-        whyNot = "cannot make the fr_FR.ISO-8859-1 locale (the locales package has its sources): " + said;
-    return made == 0;
-}
+
+    bool made() const { return whyNot_.empty(); }
+    const std::string& whyNot() const { return whyNot_; }
+
+    // `environment` with the locale set for everything.
+    template <typename Environment>
+    Environment In(Environment environment) const
+    {
+        environment["LOCPATH"] = folder_.path().string();
+        environment["LC_ALL"] = "fr_FR.ISO-8859-1";
+        return environment;
+    }
+
+private:
+    vesparo::testing::TempDir folder_;
+    std::string whyNot_;
+};
 
 std::string Latin1ToUtf8(const std::string& latin1)
 {
@@ -190,20 +209,16 @@ TEST_F(ReadOnScreen, AnAliasThatForgesABlockStaysOnItsInterfacesRow)
 
 TEST_F(ReadOnScreen, Latin1LocaleShowsItsSeparatorAsTheSpaceItIs)
 {
-    vesparo::testing::TempDir locales;
-    std::string whyNot;
-    if (!MakeLatin1Locale(locales.path(), whyNot))
-        GTEST_SKIP() << whyNot;
+    const Latin1Locale latin1;
+    if (!latin1.made())
+        GTEST_SKIP() << latin1.whyNot();
 
     vesparo::testing::MakeVethPair(*ns);
     vesparo::testing::Shell("ip -n " + ns->name() + " link set dev va alias \"$(printf 'caf\\351')\"");   // é in Latin-1
     NetworkNamespace::SendBytes("va", 1000);
 
     Program program;
-    auto environment = OnDisplay(bus->Environment());
-    environment["LOCPATH"] = locales.path().string();
-    environment["LC_ALL"] = "fr_FR.ISO-8859-1";
-    program.Start(environment);
+    program.Start(latin1.In(OnDisplay(bus->Environment())));
     // The locale's own byte for its thousands separator: a no-break space, 0xA0.
     const std::string zero = "0,00 B\r\n";
     const std::string thousand = "1\xA0" "000,00 B\r\n";
@@ -227,17 +242,13 @@ TEST_F(ReadOnScreen, Latin1LocaleShowsItsSeparatorAsTheSpaceItIs)
 
 TEST_F(ReadOnScreen, ErrorBoxSaysWhatStandardErrorSaysInTheLocalesSet)
 {
-    vesparo::testing::TempDir locales;
-    std::string whyNot;
-    if (!MakeLatin1Locale(locales.path(), whyNot))
-        GTEST_SKIP() << whyNot;
+    const Latin1Locale latin1;
+    if (!latin1.made())
+        GTEST_SKIP() << latin1.whyNot();
     Program program;
     const ReadOnly readOnly(program.workingDirectory());
     ASSERT_TRUE(readOnly.made());
-    auto environment = OnDisplay(bus->Environment());
-    environment["LOCPATH"] = locales.path().string();
-    environment["LC_ALL"] = "fr_FR.ISO-8859-1";
-    program.Start(environment);
+    program.Start(latin1.In(OnDisplay(bus->Environment())));
 
     std::string why;
     const auto texts = bus->ErrorBoxTexts(program.pid(), why);
