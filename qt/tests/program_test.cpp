@@ -356,6 +356,11 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
             }
         }
         std::map<std::string, std::optional<std::string>> environment = {{"XDG_RUNTIME_DIR", std::nullopt}};
+        // The leak check at exit needs a thread of its own, which the user's limit may refuse
+        // once other programs of the same user run (the other tests' among them): it then ends
+        // the program with status 1 however well it ended.
+        if (vesparo::testing::kSanitized && c.asUser)
+            environment["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0:detect_leaks=0";
         if (c.onX)
             environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"WAYLAND_DISPLAY", std::nullopt}});
         program.Start(environment, {}, {"/usr/bin/prlimit", c.limit});
@@ -383,7 +388,7 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
         ASSERT_TRUE(program.Signal(SIGTERM));
         const auto status = program.WaitForExit(10s);
         ASSERT_TRUE(status.has_value()) << "still running 10 s after SIGTERM: " << program.Stderr();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << ": " << program.Stderr();
     }
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
