@@ -64,7 +64,8 @@ QAccessibleInterface* FormAccessible(const QString& className, QObject* object)
 
 // The icon is in the window library's resource object, which nothing else refers to: without
 // this call the linker leaves it out of the program. The window's accessible kind is set up once
-// with it, before the window is made.
+// with it, before the window is made. Outside the unnamed namespace: Q_INIT_RESOURCE declares the
+// resource object's function, which is in the global one.
 static void LoadResources()
 {
     static const bool loaded = [] {
