@@ -9,12 +9,6 @@
 
 namespace vesparo {
 
-void ListBox::AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
-{
-    for (const std::string_view piece : AddressLineRows(line))
-        rows.push_back(RowText(piece));
-}
-
 std::wstring ListBox::RowText(std::string_view line)
 {
     SymbolRuns runs;

@@ -24,12 +24,10 @@ class ListBox final : public BatchedDisplayList {
 public:
     explicit ListBox(HWND control) : control_(control) {}
 
-    // The address line, the last line of a finished list, as rows: split at each LF CR pair; a
-    // trailing empty piece is dropped unless it is the only one.
-    static void AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows);
-    // Any other line as one row: UTF-8 to UTF-16, every control character, line or paragraph
-    // separator and invisible format character as a visible symbol (see AppendRowText), so that
-    // text from the system can neither hide, break nor reorder a row.
+    // A line as one row (the address line is split into pieces first, see AddressLineRows):
+    // UTF-8 to UTF-16, every control character, line or paragraph separator and invisible format
+    // character as a visible symbol (see AppendRowText), so that text from the system can
+    // neither hide, break nor reorder a row.
     static std::wstring RowText(std::string_view line);
     // Where the row text of `line` holds symbols: a start and a length, in UTF-16 units, each.
     using SymbolRuns = std::vector<std::pair<std::size_t, std::size_t>>;

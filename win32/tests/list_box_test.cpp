@@ -7,13 +7,22 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "text/address_line.h"
 #include "win32/list_box.h"
 
 using vesparo::ListBox;
 
 namespace {
+
+// The address line as the list's rows: one a piece, each as any other line's row.
+void AppendAddressRows(std::string_view line, std::vector<std::wstring>& rows)
+{
+    for (const std::string_view piece : vesparo::AddressLineRows(line))
+        rows.push_back(ListBox::RowText(piece));
+}
 
 struct RowsCase {
     const char* name;
@@ -26,7 +35,7 @@ class AddressRows : public ::testing::TestWithParam<RowsCase> {};
 TEST_P(AddressRows, SplitAtEachLfCr)
 {
     std::vector<std::wstring> rows{L"before"};
-    ListBox::AppendAddressRows(GetParam().line, rows);
+    AppendAddressRows(GetParam().line, rows);
     std::vector<std::wstring> expected{L"before"};
     expected.insert(expected.end(), GetParam().rows.begin(), GetParam().rows.end());
     EXPECT_EQ(rows, expected);
@@ -206,7 +215,7 @@ TEST_F(ListBoxControl, EachRefreshLeavesWhatAFreshListWouldShow)
         std::vector<std::wstring> expected;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i)
             expected.push_back(ListBox::RowText(lines[i]));
-        ListBox::AppendAddressRows(lines.back(), expected);
+        AppendAddressRows(lines.back(), expected);
         EXPECT_EQ(Rows(), expected);
     }
     // And line by line, outside a batch, where each line is the last one for a moment.
