@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "monitor/refresh_cycle.h"
+#include "tests/support/interface_row.h"
 #include "tests/support/line_list.h"
 #include "tests/support/stand_in_table.h"
 #include "tests/support/stand_in_timer.h"
@@ -23,14 +24,7 @@ namespace vesparo::testing {
 // A row of the stand-in table; its hardware address ends in its index.
 inline InterfaceRow Row(std::uint32_t index, std::string_view description, std::uint64_t in, std::uint64_t out)
 {
-    InterfaceRow row;
-    row.index = index;
-    row.description = description;
-    row.physicalAddressLength = 6;
-    row.physicalAddress = {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(index)};
-    row.inOctets = in;
-    row.outOctets = out;
-    return row;
+    return MakeRow(index, description, {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(index)}, in, out);
 }
 
 // A way out of the cycle other than a refresh, and what the cycle must say and leave behind.

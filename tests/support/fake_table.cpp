@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
-#include <set>
 #include <stdexcept>
 
 #include "netquery/linux/library_copy.h"
@@ -14,21 +13,6 @@ namespace vesparo::testing {
 std::string FixtureLibrary(std::string_view name)
 {
     return BinDirectory() + "/fixtures/" + std::string(name) + "/libvesparo-iftable.so";
-}
-
-InterfaceRow MakeRow(std::uint32_t index, std::string_view description,
-                     std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out)
-{
-    // A set's elements never move, so the views into them stay valid as it grows.
-    static std::set<std::string> descriptions;
-    InterfaceRow row;
-    row.index = index;
-    row.description = *descriptions.emplace(description).first;
-    row.physicalAddressLength = static_cast<std::uint32_t>(std::min<std::size_t>(address.size(), 8));
-    std::copy_n(address.begin(), row.physicalAddressLength, row.physicalAddress.begin());
-    row.inOctets = in;
-    row.outOctets = out;
-    return row;
 }
 
 FakeTable& FakeTable::Instance()

@@ -2,12 +2,12 @@
 // Driving the fake interface-table library from a test, in the rows the refresh cycle reads.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "netquery/interface_table.h"
+#include "tests/support/interface_row.h"
 
 namespace vesparo::testing {
 
@@ -18,11 +18,6 @@ struct FakeIfTableBehaviour;
 std::string FixtureLibrary(std::string_view name);
 
 inline std::string BinDirectory() { return VESPARO_BIN_DIR; }
-
-// A row for the fake's table. Its description views a copy of `description` kept for the
-// whole test program, so the row may outlive the text it was made from.
-InterfaceRow MakeRow(std::uint32_t index, std::string_view description,
-                     std::initializer_list<std::uint8_t> address, std::uint64_t in, std::uint64_t out);
 
 // The fake library, held loaded for the whole test program so that the cycle's own loads of
 // the same path see the table set here.
