@@ -20,11 +20,14 @@ std::string StatusFileContent(const DisplayList& list, std::size_t interfaces);
 // whole old or the whole new file. When that fails, the old file stays as it was, nothing is
 // left behind, and the result is the reason:
 // "Cannot write "Status.lx": <step>: <why> (folder "<working directory>")".
-// On Linux a replaced file keeps the old one's mode, and a file the user may not write is a
-// failure at step "open", left untouched. Where the folder lets no new file take the file's
-// place (no write permission, or a sticky folder such as /tmp with another user's file) but the
-// file itself may be written, it is written over in place instead: never emptied first, and cut
-// to the new length last. A reader meanwhile may then find the new content's beginning followed
+// On Linux a replaced file of the user the program runs as keeps the old one's read and write
+// bits; any other gets the mode of a new file (0666 less the umask), never an execute, setuid,
+// setgid or sticky bit. A file the user may not write is a failure at step "open", left
+// untouched. Where the folder lets no new file take the file's place (no write permission, or a
+// sticky folder such as /tmp with another user's file) but the file itself may be written, and
+// it is a regular file with no other hard link, it is written over in place instead: never
+// emptied first, and cut to the new length last; a file with more links is a failure at step
+// "rewrite", left untouched. A reader meanwhile may then find the new content's beginning followed
 // by the rest of the old (a mix of the two, of the old length or longer), never an empty file;
 // a rewrite that fails part way (step "rewrite", a full disk say) can leave such a mix.
 // On Windows a file that another program holds open so that it cannot be replaced just now is

@@ -45,8 +45,20 @@ std::string Reason(int directoryFd, const char* what, int error)
     return StatusFileFailure(what, std::strerror(error), FolderOf(directoryFd));
 }
 
+// The mode the new file takes over from the old one, if any: only the read and write bits of a
+// file of the user the program runs as. Another user's file passes nothing on, since its owner
+// chose the bits and the new file is the runner's: a setuid or executable file planted for root
+// to replace would otherwise come back as root's own, with those bits. Nothing else here is
+// ever executable, setuid, setgid or sticky.
+std::optional<mode_t> KeptMode(const struct stat& old)
+{
+    if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid())
+        return std::nullopt;
+    return old.st_mode & 0666;
+}
+
 // Creates a new file beside the status file, under a name nobody else holds, with `mode` when
-// given.
+// given and otherwise the mode of any new file (0666 less the umask).
 int CreateTemporary(int directoryFd, std::string& name, std::optional<mode_t> mode)
 {
     static std::mt19937_64 random{std::random_device{}()};
@@ -59,7 +71,7 @@ int CreateTemporary(int directoryFd, std::string& name, std::optional<mode_t> mo
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
-        // The creation mode is cut by the umask; the old file's mode is what it had, uncut.
+        // The creation mode is cut by the umask; a kept mode is what the old file had, uncut.
         if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
             const int error = errno;
             ::close(fd);
@@ -134,6 +146,16 @@ std::optional<std::string> RewriteInPlace(int directoryFd, const std::string& co
         ::close(fd);
         return Reason(directoryFd, step, stepError);
     }
+    // Another name for the same file may belong to anyone (a hard link planted at this name
+    // makes the file another user's, elsewhere): writing it would change that file too.
+    if (status.st_nlink != 1) {
+        ::close(fd);
+        return StatusFileFailure(
+            "rewrite",
+            "the file has " + std::to_string(status.st_nlink) + " hard links and the folder allows no new file (" + step +
+                ": " + std::strerror(stepError) + ")",
+            FolderOf(directoryFd));
+    }
     int error = 0;
     if (!WriteAllAt(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
         error = errno;
@@ -151,7 +173,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     const std::string content = StatusFileContent(list, interfaces);
 
     // A file the user may not write stays as it is, although the folder would let a new one take
-    // its place; one that is replaced passes its mode on.
+    // its place; one that is replaced may pass part of its mode on (KeptMode).
     struct stat old = {};
     const bool regular = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     if (regular && ::faccessat(directoryFd, kStatusFileName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
@@ -159,7 +181,7 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
         return Reason(directoryFd, "open", EACCES);
 
     std::string temporary;
-    const int fd = CreateTemporary(directoryFd, temporary, regular ? std::optional<mode_t>(old.st_mode & 07777) : std::nullopt);
+    const int fd = CreateTemporary(directoryFd, temporary, regular ? KeptMode(old) : std::nullopt);
     if (fd < 0) {
         const int error = errno;
         if (FolderForbids(error) && regular)

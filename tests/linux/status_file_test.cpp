@@ -332,3 +332,78 @@ TEST(StatusFile, FileModeDecidesAndIsKept)
         EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
     }
 }
+
+// The file put in the old one's place is the writer's own: it keeps the old file's read and write
+// bits only where that file was the writer's too, and never an execute, setuid, setgid or sticky
+// bit. Another user's file planted in a sticky folder for root to replace, setuid and executable,
+// comes back as root's file with the mode of any new one.
+TEST(StatusFile, ReplacedFileTakesNoModeBitsFromAnotherUsersFileAndOnlyReadWriteFromOurs)
+{
+    const uid_t nobody = WriterUser().uid == ::geteuid() ? 65534 : WriterUser().uid;
+    const struct {
+        const char* what;
+        bool planted;   // the old file belongs to another user (needs root to make)
+        mode_t old;
+        mode_t expected;
+    } cases[] = {
+        {"another user's 6777 file", true, 06777, 0644},
+        {"another user's 0666 file", true, 0666, 0644},
+        {"our own 0666 file", false, 0666, 0666},
+        {"our own 7777 file", false, 07777, 0666},
+        {"our own 0600 file", false, 0600, 0600},
+    };
+    const mode_t umask = ::umask(022);
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.planted && ::geteuid() != 0) {
+            skipped = std::string(c.what) + ": a file of another user needs root to make";
+            continue;
+        }
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const fs::path file = dir.path() / "Status.lx";
+        std::ofstream(file) << "planted";
+        if (c.planted) {
+            ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.old), 0);
+
+        EXPECT_EQ(Write(dir, Blocks(1), 1), std::nullopt);
+        EXPECT_EQ(FileContent(file), kOneBlock);
+        struct stat after = {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, ::geteuid());
+        EXPECT_EQ(after.st_mode & 07777, c.expected);
+        EXPECT_EQ(after.st_mode & ~0666 & 07777, 0u);
+        EXPECT_EQ(Others(dir.path(), {"Status.lx"}), std::vector<std::string>{});
+    }
+    ::umask(umask);
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+// Where the folder allows no new file, a Status.lx with another name elsewhere (a hard link
+// planted at it) is not written in place: that would write the other file too. It is a failure
+// naming the cause, and both names keep the old content.
+TEST(StatusFile, FileWithTwoLinksIsNotRewrittenInPlace)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "Status.lx";
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path linked = elsewhere / "precious";
+    std::ofstream(linked) << "precious";
+    fs::permissions(linked, fs::perms(0666));
+    fs::create_hard_link(linked, file);
+    fs::permissions(dir.path(), fs::perms(0555));
+
+    const std::optional<std::string> failed = WriteAsUser(dir.path(), Blocks(1), 1);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(*failed, "Cannot write \"Status.lx\": rewrite: the file has 2 hard links and the folder allows no new "
+                       "file (create: Permission denied)" + InFolder(dir.path()));
+    EXPECT_EQ(FileContent(linked), "precious");
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+    EXPECT_EQ(Others(dir.path(), {"Status.lx", "elsewhere"}), std::vector<std::string>{});
+}
