@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "netquery/linux/library_copy.h"
+#include "netquery/linux/library_trust.h"
 #include "netquery/linux/program_directory.h"
 
 namespace vesparo {
@@ -58,6 +59,10 @@ OpenResult IfTableLibrary::Open(const std::string& path)
     // A name without a slash would make the loader search its own path list.
     if (path.empty() || path.front() != '/') {
         result.reason = "the program's own folder is unknown";
+        return result;
+    }
+    if (std::string untrusted = WhyLibraryIsUntrusted(path); !untrusted.empty()) {
+        result.reason = std::move(untrusted);
         return result;
     }
     // The file as it is now, from a copy that no later change to the file can reach.

@@ -28,8 +28,9 @@ public:
     IfTableLibrary& operator=(const IfTableLibrary&) = delete;
 
     // Loads the library at `path`, which must be absolute, as the file is now (from a copy of
-    // it: library_copy.h), and looks GetIfTable up. A handle held before is released first; a
-    // new one is kept only when the outcome is Bound.
+    // it: library_copy.h), and looks GetIfTable up; a file that another user could have
+    // changed is not loaded (library_trust.h). A handle held before is released first; a new
+    // one is kept only when the outcome is Bound.
     OpenResult Open(const std::string& path);
     // Releases the handle; harmless when none is held.
     void Close();

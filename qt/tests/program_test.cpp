@@ -113,6 +113,59 @@ TEST(Program, LibraryFaults)
     }
 }
 
+// A program started from a folder another user controls (through a hard link to the installed
+// program, say, which the kernel allows where fs.protected_hardlinks is 0) loads no library from
+// there: root would run that user's code. Refreshing stops with one line naming what is unsafe,
+// and the window stays open.
+TEST(Program, LibraryAnotherUserCouldChangeIsNotLoaded)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    const auto [nobody, nobodyGroup] = vesparo::testing::NobodyUser();
+    const struct {
+        const char* what;
+        bool strangersFolder;   // the folder and the library belong to another user (needs root)
+        fs::perms folder;
+        std::string why;        // after the unsafe file's or folder's name
+    } cases[] = {
+        {"a hard link to the program in another user's folder, beside their library", true, fs::perms(0755),
+         " belongs to user " + std::to_string(nobody) + ", neither root nor the user the program runs as"},
+        {"a folder every user may write", false, fs::perms(0777), " can be written by every user (mode 0777)"},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.strangersFolder && ::geteuid() != 0) {
+            skipped = std::string(c.what) + ": a folder of another user needs root to make";
+            continue;
+        }
+        Program program;
+        const fs::path library = program.folder() / "libvesparo-iftable.so";
+        const fs::path unsafe = fs::canonical(program.folder());   // the folder is checked first
+        if (c.strangersFolder) {
+            ASSERT_EQ(::chown(program.folder().c_str(), nobody, nobodyGroup), 0);
+            ASSERT_EQ(::chown(library.c_str(), nobody, nobodyGroup), 0);
+            // The installed program itself, root's, under a second name in that folder.
+            const fs::path installed = vesparo::testing::BinDirectory() + "/vesparo";
+            fs::remove(program.folder() / "vesparo");
+            std::error_code crossesFileSystems;
+            fs::create_hard_link(installed, program.folder() / "vesparo", crossesFileSystems);
+            if (crossesFileSystems)
+                fs::copy_file(installed, program.folder() / "vesparo");
+        }
+        fs::permissions(program.folder(), c.folder);
+        program.Start();
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(program.Running());
+        EXPECT_FALSE(fs::exists(program.statusFile()));
+        EXPECT_EQ(program.OwnStderr(), "vesparo: refreshing stopped: cannot load the interface table library " +
+                                           library.string() + ": not loaded, since " + unsafe.string() + c.why + "\n")
+            << program.Stderr();
+        fs::permissions(program.folder(), fs::perms(0700));
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
 TEST(Program, StatusFileFaultsShowOneErrorAndKeepThePreviousFile)
 {
     VESPARO_ENTER_NAMESPACE(ns);
