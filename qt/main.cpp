@@ -2,6 +2,7 @@
 
 #include "qt/descriptor_check.h"
 #include "qt/drawing_thread.h"
+#include "qt/file_size_check.h"
 #include "qt/glib_errors.h"
 #include "qt/locale_text.h"
 #include "qt/main_window.h"
@@ -36,6 +37,7 @@ int RunWindow(int argc, char** argv)
         StartDrawingThread();
         TForm1 Form1;
         CheckDescriptorsForRefreshing();
+        CheckFileSizeForRefreshing();
         Form1.show();
         // Made last: until here a signal ends the program at once, as start-up may be waiting for
         // the display. From here it closes the window, and an error box open over it as well.
@@ -52,6 +54,8 @@ int RunWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A write past a file size limit fails, to be reported, instead of killing the program.
+    IgnoreFileSizeSignal();
     // First, before the libraries load their plug-ins: a signal that comes during start-up then
     // ends the program with exit status 0, as one does later, instead of killing it.
     try {

@@ -140,7 +140,7 @@ FileDescriptor CopyFile(int source, const FileIdentity& identity, const std::str
         if (sent == 0)
             break;
         if (sent < 0 && errno != EINTR) {
-            reason = Describe(path, std::string("cannot read it: ") + std::strerror(errno));
+            reason = Describe(path, std::string("cannot copy it: ") + std::strerror(errno));
             return {};
         }
     }

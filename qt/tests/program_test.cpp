@@ -446,3 +446,26 @@ TEST(Program, UnderTightLimitsRefreshesOrSaysWhyAndExits)
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
 }
+
+// A file size limit below the library's size, whichever way SIGXFSZ was left by whoever started
+// the program: one line naming both sizes and exit status 1, not death by the signal (which
+// the limit's default is, with a core dump) nor a window that never refreshes.
+TEST(Program, FileSizeLimitBelowTheLibrarysSizeIsSaidNotACrash)
+{
+    if (!fs::exists("/usr/bin/prlimit") || !fs::exists("/usr/bin/env"))
+        GTEST_SKIP() << "no /usr/bin/prlimit or /usr/bin/env to start the program with a lower limit";
+    VESPARO_ENTER_NAMESPACE(ns);
+    for (const char* disposition : {"--default-signal=XFSZ", "--ignore-signal=XFSZ"}) {
+        SCOPED_TRACE(disposition);
+        Program program;
+        const fs::path library = program.folder() / "libvesparo-iftable.so";
+        const auto limit = fs::file_size(library) / 2;
+        program.Start({}, {}, {"/usr/bin/env", disposition, "/usr/bin/prlimit", "--fsize=" + std::to_string(limit)});
+        std::string said;
+        ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: ", said));
+        EXPECT_EQ(said, "vesparo: file size limit too low to refresh: loading the interface table library " +
+                            library.string() + " copies its " + std::to_string(fs::file_size(library)) +
+                            " bytes, and at most " + std::to_string(limit) + " may be written\n");
+        EXPECT_FALSE(fs::exists(program.statusFile()));
+    }
+}
