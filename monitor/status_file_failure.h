@@ -14,4 +14,7 @@ namespace vesparo {
 // message stays one visible line.
 std::string StatusFileFailure(std::string_view step, std::string_view why, std::string_view folder);
 
+// The folder's name as StatusFileFailure writes it, escaped to stay one visible line.
+std::string OneLineFolderName(std::string_view folder);
+
 }  // namespace vesparo

@@ -1,5 +1,6 @@
 // Vesparo: a live view of the machine's network interfaces.
 
+#include "monitor/folder_claim.h"
 #include "qt/descriptor_check.h"
 #include "qt/drawing_thread.h"
 #include "qt/file_size_check.h"
@@ -9,6 +10,8 @@
 #include "qt/termination_signals.h"
 #include "qt/vesparo_application.h"
 #include "qt/wayland_setup.h"
+
+#include <QMessageBox>
 
 #include <exception>
 #include <iostream>
@@ -33,6 +36,18 @@ int RunWindow(int argc, char** argv)
     // What fails while the window is being made (the system out of descriptors, memory or
     // threads) is said in one line, as a missing display is; once the loop runs, the application
     // object reports errors of its own.
+    // A second program in this folder would fight the first over its status file: it says so
+    // and ends. Until the box is closed, a termination signal closes it.
+    const vesparo::FolderClaim claim = vesparo::ClaimWorkingFolder();
+    if (claim.end == vesparo::FolderClaimEnd::HeldByAnother) {
+        std::cerr << "vesparo: " << claim.message << std::endl;
+        TerminationSignals terminations;
+        QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
+        QMessageBox::critical(nullptr, QStringLiteral("Vesparo"),
+                              LocaleDecoder(LocaleCharacterSet()).Decode(claim.message));
+        return 1;
+    }
+
     try {
         StartDrawingThread();
         TForm1 Form1;

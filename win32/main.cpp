@@ -4,10 +4,21 @@
 
 #include <cstdio>
 
+#include "monitor/folder_claim.h"
+#include "text/windows/utf16.h"
 #include "win32/main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    // A second program in this folder would fight the first over its status file: it says so
+    // and ends.
+    const vesparo::FolderClaim claim = vesparo::ClaimWorkingFolder();
+    if (claim.end == vesparo::FolderClaimEnd::HeldByAnother) {
+        std::fprintf(stderr, "vesparo: %s\n", claim.message.c_str());
+        std::fflush(stderr);
+        MessageBoxW(nullptr, vesparo::Utf16FromUtf8(claim.message).c_str(), L"Vesparo", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     auto Form1 = vesparo::TForm1::Create(instance);
     if (Form1 == nullptr) {
         std::fprintf(stderr, "vesparo: cannot create the window (error %lu)\n", GetLastError());

@@ -469,3 +469,65 @@ TEST(Program, FileSizeLimitBelowTheLibrarysSizeIsSaidNotACrash)
         EXPECT_FALSE(fs::exists(program.statusFile()));
     }
 }
+
+// One program writes the status file of a folder. A second start there, by whatever path, says so
+// in one line and an error box, which a termination signal closes, and ends with status 1; the
+// first goes on refreshing alone. A start in another folder runs as before, and one after the
+// first was killed finds nothing left in its way.
+TEST(Program, SecondStartInTheSameFolderSaysSoAndEnds)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    vesparo::testing::MakeVethPair(*ns);
+    const std::string zero = PairStatus("0.00 B", "0.00 B", "0.00 B", "0.00 B");
+    Program first;
+    first.Start();
+    ASSERT_TRUE(first.WaitForStatus([&](auto& s) { return s == zero; })) << first.Stderr();
+    const fs::path folder = fs::canonical(first.workingDirectory());
+    const vesparo::testing::TempDir links;
+    fs::create_directory_symlink(folder, links.path() / "same");
+
+    for (const fs::path& path : {folder, links.path() / "same"}) {
+        SCOPED_TRACE(path);
+        Program second;
+        second.WorkIn(path);
+        second.Start();
+        const std::string line =
+            "vesparo: Vesparo already runs in this folder and writes \"Status.lx\" there (folder \"" + folder.string() +
+            "\")\n";
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (second.OwnStderr().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(second.OwnStderr(), line) << second.Stderr();
+        EXPECT_TRUE(second.Running());   // the box is open
+        ASSERT_TRUE(second.Signal(SIGTERM));
+        const auto status = second.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << second.Stderr();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+        EXPECT_EQ(second.OwnStderr(), line);
+    }
+
+    NetworkNamespace::SendBytes("va", 1536);
+    EXPECT_TRUE(first.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
+        << first.ReadStatus().value_or("(none)");
+    EXPECT_EQ(first.OwnStderr(), "");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"Status.lx"});
+
+    {
+        SCOPED_TRACE("another folder");
+        Program other;
+        other.Start();
+        EXPECT_TRUE(other.WaitForStatus([](auto& s) { return s.has_value() && !s->empty(); })) << other.Stderr();
+        EXPECT_EQ(other.OwnStderr(), "");
+    }
+    {
+        SCOPED_TRACE("after the first was killed");
+        ASSERT_TRUE(first.Signal(SIGKILL));
+        ASSERT_TRUE(first.WaitForExit(10s).has_value());
+        fs::remove(first.statusFile());
+        Program next;
+        next.WorkIn(folder);
+        next.Start();
+        EXPECT_TRUE(next.WaitForStatus([](auto& s) { return s.has_value() && !s->empty(); })) << next.Stderr();
+        EXPECT_EQ(next.OwnStderr(), "");
+    }
+}

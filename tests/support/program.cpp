@@ -105,7 +105,7 @@ void Program::Start(const std::map<std::string, std::optional<std::string>>& env
 
     const std::string program = (install_.path() / "vesparo").string();
     const std::string errors = (logs_.path() / "stderr").string();
-    const std::string work = work_.path().string();
+    const std::string work = workingDirectory().string();
     std::vector<char*> argv;
     for (const std::string& word : launcher)
         argv.push_back(const_cast<char*>(word.c_str()));

@@ -25,8 +25,11 @@ public:
     ~Program();
 
     const std::filesystem::path& folder() const { return install_.path(); }
-    const std::filesystem::path& workingDirectory() const { return work_.path(); }
-    std::filesystem::path statusFile() const { return work_.path() / "Status.lx"; }
+    const std::filesystem::path& workingDirectory() const { return elsewhere_.empty() ? work_.path() : elsewhere_; }
+    std::filesystem::path statusFile() const { return workingDirectory() / "Status.lx"; }
+    // Later starts run in `folder` (another program's working directory, say), which outlives
+    // this program, instead of in a directory of its own.
+    void WorkIn(const std::filesystem::path& folder) { elsewhere_ = folder; }
 
     // Runs it as this user, one that permission checks and per-user limits apply to as root's
     // do not: the program's folder is opened to it and the working directory handed to it.
@@ -61,6 +64,7 @@ public:
 private:
     TempDir install_;
     TempDir work_;
+    std::filesystem::path elsewhere_;
     TempDir logs_;
     ChildProcess child_;
     std::optional<std::pair<uid_t, gid_t>> user_;

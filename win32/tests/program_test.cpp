@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -326,4 +327,48 @@ TEST(StatusFile, UnwritableShowsExactlyOneErrorBoxAndTheWindowStaysUsable)
     const auto status = program.WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0u);
+}
+
+// One program writes the status file of a folder: a second start there shows one error box
+// naming the folder and, once it is closed, ends with status 1, never opening a window; the first
+// goes on. A start in another folder runs as before, and so does one after the first was ended
+// without a chance to clean up.
+TEST(StatusFile, SecondStartInTheSameFolderSaysSoAndEnds)
+{
+    auto first = std::make_unique<VesparoProcess>();
+    ASSERT_TRUE(first->started()) << first->whyNot();
+    ASSERT_NE(first->WaitForWindow(), nullptr);
+    ASSERT_TRUE(first->WaitForStatus([](const std::string& s) { return !OutLines(s).empty(); }));
+    const fs::path folder = first->folder();
+    {
+        VesparoProcess second({}, folder);
+        ASSERT_TRUE(second.started()) << second.whyNot();
+        ASSERT_TRUE(Eventually([&] { return !second.MessageBoxes().empty(); }, 15000)) << "no error box";
+        const auto boxes = second.MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        std::wstring message;
+        for (HWND child : Children(boxes[0]))
+            if (WindowText(child).find(L"Status.lx") != std::wstring::npos)
+                message = WindowText(child);
+        EXPECT_EQ(message, L"Vesparo already runs in this folder and writes \"Status.lx\" there (folder \"" +
+                               fs::canonical(folder).wstring() + L"\")");
+        EXPECT_TRUE(VesparoWindows(second.processId(), L"TForm1").empty());
+        PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+        const auto status = second.WaitForExit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 1u);
+    }
+    EXPECT_NE(first->WaitForWindow(1000), nullptr);
+    {
+        VesparoProcess other;
+        ASSERT_TRUE(other.started()) << other.whyNot();
+        EXPECT_NE(other.WaitForWindow(), nullptr);
+        EXPECT_TRUE(other.MessageBoxes().empty());
+    }
+    // Ended as a crash ends it: the system lets the claim go.
+    first->Terminate();
+    VesparoProcess next({}, folder);
+    ASSERT_TRUE(next.started()) << next.whyNot();
+    EXPECT_NE(next.WaitForWindow(), nullptr);
+    EXPECT_TRUE(next.MessageBoxes().empty());
 }

@@ -38,14 +38,18 @@ std::vector<HWND> VesparoWindows(DWORD processId, const wchar_t* className)
     return search.found;
 }
 
-VesparoProcess::VesparoProcess(const std::function<void(const fs::path&)>& prepare)
+VesparoProcess::VesparoProcess(const std::function<void(const fs::path&)>& prepare, const fs::path& folder)
 {
     static unsigned serial = 0;
-    folder_ = fs::temp_directory_path() /
-              ("vesparo-window-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+    ownFolder_ = folder.empty();
+    folder_ = ownFolder_ ? fs::temp_directory_path() / ("vesparo-window-test-" + std::to_string(GetCurrentProcessId()) +
+                                                        "-" + std::to_string(++serial))
+                         : folder;
     std::error_code error;
-    fs::remove_all(folder_, error);
-    fs::create_directories(folder_);
+    if (ownFolder_) {
+        fs::remove_all(folder_, error);
+        fs::create_directories(folder_);
+    }
     if (prepare)
         prepare(folder_);
 
@@ -67,14 +71,12 @@ VesparoProcess::VesparoProcess(const std::function<void(const fs::path&)>& prepa
 VesparoProcess::~VesparoProcess()
 {
     if (process_ != nullptr) {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_, 99);
-            WaitForSingleObject(process_, 10000);
-        }
+        Terminate();
         CloseHandle(process_);
     }
     std::error_code error;
-    fs::remove_all(folder_, error);
+    if (ownFolder_)
+        fs::remove_all(folder_, error);
 }
 
 HWND VesparoProcess::WaitForWindow(DWORD timeoutMs) const
@@ -105,6 +107,14 @@ bool VesparoProcess::WaitForStatus(const std::function<bool(const std::string&)>
             return status && done(*status);
         },
         timeoutMs);
+}
+
+void VesparoProcess::Terminate() const
+{
+    if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 10000);
+    }
 }
 
 std::optional<DWORD> VesparoProcess::WaitForExit(DWORD timeoutMs) const

@@ -16,9 +16,11 @@ namespace vesparo::testing {
 
 class VesparoProcess {
 public:
-    // `prepare` runs on the working folder before the program starts.
-    explicit VesparoProcess(const std::function<void(const std::filesystem::path&)>& prepare = {});
-    // Ends the program if it still runs and removes the folder.
+    // `prepare` runs on the working folder before the program starts. Given `folder` (another
+    // program's, say), the program works there instead of in a fresh folder of its own.
+    explicit VesparoProcess(const std::function<void(const std::filesystem::path&)>& prepare = {},
+                            const std::filesystem::path& folder = {});
+    // Ends the program if it still runs and removes the folder, unless it was given one.
     ~VesparoProcess();
     VesparoProcess(const VesparoProcess&) = delete;
     VesparoProcess& operator=(const VesparoProcess&) = delete;
@@ -35,11 +37,14 @@ public:
     // Status.lx as it is now, if there is one to read.
     std::optional<std::string> Status() const;
     bool WaitForStatus(const std::function<bool(const std::string&)>& done, DWORD timeoutMs = 15000) const;
+    // Ends the program at once, as a crash would, and waits for it; the folder stays.
+    void Terminate() const;
     // Waits for the process to end; its exit status, or nothing on time-out.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = 15000) const;
 
 private:
     std::filesystem::path folder_;
+    bool ownFolder_ = true;
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
     std::string whyNot_;
