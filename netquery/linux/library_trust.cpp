@@ -34,30 +34,45 @@ std::string WhyUntrusted(const std::string& path, const struct stat& info)
     return {};
 }
 
+// The walk from the root down to `path`: a folder that others may write could have had anything
+// below it swapped, so the first one that fails is the one to name. Sets `linked` and stops at a
+// symbolic link, which is judged where it leads.
+std::string WalkDown(const std::string& path, bool& linked)
+{
+    std::size_t end = 0;
+    for (;;) {
+        const std::string step = end == 0 ? "/" : path.substr(0, end);
+        struct stat info {};
+        if (::lstat(step.c_str(), &info) != 0)
+            return {};
+        if (S_ISLNK(info.st_mode)) {
+            linked = true;
+            return {};
+        }
+        if (const std::string why = WhyUntrusted(step, info); !why.empty())
+            return "not loaded, since " + why;
+        if (end == path.size())
+            return {};
+        end = path.find('/', end + 1);
+        if (end == std::string::npos)
+            end = path.size();
+    }
+}
+
 }  // namespace
 
 std::string WhyLibraryIsUntrusted(const std::string& path)
 {
+    // The program's own folder comes resolved from the kernel, so mostly one walk does; a path
+    // through a link is resolved first and walked again.
+    bool linked = false;
+    if (std::string why = WalkDown(path, linked); !why.empty() || !linked)
+        return why;
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real)
         return {};
-    const std::string resolved = real.get();
-    // From the root down: a folder that others may write could have had anything below it
-    // swapped, so the first one that fails is the one to name.
-    std::size_t end = 0;
-    for (;;) {
-        const std::string step = end == 0 ? "/" : resolved.substr(0, end);
-        struct stat info {};
-        if (::lstat(step.c_str(), &info) != 0)
-            return {};
-        if (const std::string why = WhyUntrusted(step, info); !why.empty())
-            return "not loaded, since " + why;
-        if (end == resolved.size())
-            return {};
-        end = resolved.find('/', end + 1);
-        if (end == std::string::npos)
-            end = resolved.size();
-    }
+    linked = false;
+    return WalkDown(real.get(), linked);
 }
 
 }  // namespace vesparo
