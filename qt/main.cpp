@@ -33,9 +33,6 @@ int RunWindow(int argc, char** argv)
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
-    // What fails while the window is being made (the system out of descriptors, memory or
-    // threads) is said in one line, as a missing display is; once the loop runs, the application
-    // object reports errors of its own.
     // A second program in this folder would fight the first over its status file: it says so
     // and ends. Until the box is closed, a termination signal closes it.
     const vesparo::FolderClaim claim = vesparo::ClaimWorkingFolder();
@@ -48,6 +45,9 @@ int RunWindow(int argc, char** argv)
         return 1;
     }
 
+    // What fails while the window is being made (the system out of descriptors, memory or
+    // threads) is said in one line, as a missing display is; once the loop runs, the application
+    // object reports errors of its own.
     try {
         StartDrawingThread();
         TForm1 Form1;
