@@ -531,3 +531,33 @@ TEST(Program, SecondStartInTheSameFolderSaysSoAndEnds)
         EXPECT_EQ(next.OwnStderr(), "");
     }
 }
+
+// A limit the library fits under at start, and a larger library put in its place while the
+// program runs: the copy of it fails, and the program, whichever way SIGXFSZ was left, is not
+// killed for it but goes on and ends on SIGTERM as ever.
+TEST(Program, LibraryOutgrowingTheFileSizeLimitWhileItRunsDoesNotKillIt)
+{
+    if (!fs::exists("/usr/bin/prlimit") || !fs::exists("/usr/bin/env"))
+        GTEST_SKIP() << "no /usr/bin/prlimit or /usr/bin/env to start the program with a lower limit";
+    VESPARO_ENTER_NAMESPACE(ns);
+    const fs::path larger = vesparo::testing::BinDirectory() + "/libvesparo-iftable.so";
+    for (const char* disposition : {"--default-signal=XFSZ", "--ignore-signal=XFSZ"}) {
+        SCOPED_TRACE(disposition);
+        Program program("fixed-small");
+        const fs::path library = program.folder() / "libvesparo-iftable.so";
+        const auto limit = 2 * fs::file_size(library);
+        if (fs::file_size(larger) <= limit)
+            GTEST_SKIP() << "the program's library is not more than twice the small fixture's size";
+        program.Start({}, {}, {"/usr/bin/env", disposition, "/usr/bin/prlimit", "--fsize=" + std::to_string(limit)});
+        ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s.has_value() && !s->empty(); })) << program.Stderr();
+
+        fs::copy_file(larger, program.folder() / "next.so");
+        fs::rename(program.folder() / "next.so", library);
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(program.Running()) << program.Stderr();
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        const auto status = program.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << ": " << program.Stderr();
+    }
+}
