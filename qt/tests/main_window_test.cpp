@@ -23,7 +23,7 @@
 #include "qt/termination_signals.h"
 #include "qt/vesparo_application.h"
 #include "monitor/status_file.h"
-#include "netquery/linux/library_table.h"
+#include "netquery/linux/interface_table.h"
 #include "tests/support/fake_table.h"
 
 using namespace vesparo;
