@@ -51,7 +51,14 @@ bool CopyToClipboard(HWND owner, const std::wstring& text)
     }
     std::memcpy(target, text.c_str(), bytes);
     GlobalUnlock(memory);
-    if (!OpenClipboard(owner)) {
+    // Another program (a clipboard manager, a reader of what was copied) may have the clipboard
+    // open for a moment: it is tried again a few times, a user's click waiting 100 ms at most.
+    bool open = OpenClipboard(owner) != FALSE;
+    for (int attempt = 1; !open && attempt < 6; ++attempt) {
+        Sleep(20);
+        open = OpenClipboard(owner) != FALSE;
+    }
+    if (!open) {
         GlobalFree(memory);
         return false;
     }

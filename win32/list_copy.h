@@ -14,7 +14,7 @@ namespace vesparo {
 std::wstring ListRowText(HWND control, int row);
 
 // Puts `text` on the clipboard as Unicode text, `owner` its owner; false when the clipboard
-// cannot be had (another program holding it, say).
+// cannot be had (another program holding it for longer than a moment, say).
 bool CopyToClipboard(HWND owner, const std::wstring& text);
 
 // Ctrl+C on `control`: its selected row, or the row with the focus mark when none is selected.
