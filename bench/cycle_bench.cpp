@@ -20,7 +20,7 @@
 #include "qt/main_window.h"
 #include "bench/floor.h"
 #include "monitor/interface_block.h"
-#include "monitor/linux/status_file_at.h"
+#include "monitor/linux/status_file_writer.h"
 #include "monitor/refresh_cycle.h"
 #include "netquery/linux/iftable_loader.h"
 #include "netquery/local_addresses.h"

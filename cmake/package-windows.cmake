@@ -16,10 +16,13 @@ add_custom_command(OUTPUT ${stripped}
     VERBATIM)
 add_custom_target(vesparo_stripped ALL DEPENDS ${stripped})
 install(PROGRAMS ${stripped} DESTINATION .)
-# The texts with Windows' line ends, which every Notepad shows as lines.
-foreach(text README.md LICENSE)
+# The texts with Windows' line ends, which every Notepad shows as lines. README.txt is the Windows
+# users' own, in ASCII alone, so that any code page's Notepad reads it the same, and names only
+# files the packages hold.
+foreach(text win32/README.txt LICENSE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
     file(READ ${PROJECT_SOURCE_DIR}/${text} content)
+    string(CONFIGURE "${content}" content @ONLY)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
     get_filename_component(name ${text} NAME_WE)

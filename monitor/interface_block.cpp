@@ -31,4 +31,16 @@ void AddInterfaceBlock(DisplayList& list, const InterfaceRow& row, BaselineState
     list.Add(kBlockSeparator);
 }
 
+std::string_view HardwareAddressOfLine(const DisplayList& list, std::size_t line)
+{
+    // Blocks first, then the address line: a list of 5n + 1 lines (5n while a cycle is cut
+    // short) holds n blocks.
+    const std::size_t blocks = list.Count() / kLinesPerInterface;
+    if (line >= blocks * kLinesPerInterface)
+        return {};
+    const std::string_view text = list.Get(line - line % kLinesPerInterface + kHardwareAddressLine);
+    const std::string_view label = kHardwareAddressLabel;
+    return text.substr(0, label.size()) == label ? text.substr(label.size()) : std::string_view();
+}
+
 }  // namespace vesparo

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "monitor/baseline.h"
 #include "monitor/display_list.h"
@@ -17,7 +18,8 @@ inline constexpr const char* kInLabel = "In (Byte): ";
 inline constexpr const char* kOutLabel = "Out (Byte): ";
 inline constexpr const char* kBlockSeparator = "-------------------------------------------------";
 inline constexpr std::size_t kLinesPerInterface = 5;
-// Where the In and Out lines sit within a block.
+// Where the hardware address, In and Out lines sit within a block.
+inline constexpr std::size_t kHardwareAddressLine = 1;
 inline constexpr std::size_t kInLine = 2;
 inline constexpr std::size_t kOutLine = 3;
 
@@ -34,5 +36,11 @@ struct BlockTexts {
 // the separator to `list`.
 void AddInterfaceBlock(DisplayList& list, const InterfaceRow& row, BaselineState& baseline,
                        const NumberSeparators& separators, BlockTexts& texts);
+
+// The hardware address alone, as its line shows it after the label, of the interface whose block
+// holds line `line` of `list`; empty for a line outside every block (the address line). The
+// blocks are told by their place alone, never by their text, which a name from the system could
+// forge.
+std::string_view HardwareAddressOfLine(const DisplayList& list, std::size_t line);
 
 }  // namespace vesparo

@@ -1,6 +1,7 @@
 // Vesparo: a live view of the machine's network interfaces.
 
 #include "monitor/folder_claim.h"
+#include "qt/command_line.h"
 #include "qt/descriptor_check.h"
 #include "qt/drawing_thread.h"
 #include "qt/file_size_check.h"
@@ -22,7 +23,7 @@ int RunWindow(int argc, char** argv)
 {
     SayGLibErrorsInOneLine();
     ExitCleanlyIfNoDisplay();
-    // The program takes no options, so Qt sees its name only: options of Qt's own such as
+    // Beyond --help and --version the program takes no options, so Qt sees its name only: options of Qt's own such as
     // -stylesheet, -reverse or -platform would change its look and place. The environment
     // (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM, the locale) still applies.
     char fallbackName[] = "vesparo";
@@ -69,6 +70,13 @@ int RunWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Answered without a display, a signal handler or a library of the window's: a script
+    // asking for the version gets it on any machine. A write that fails (to a full disk, say)
+    // is a failure.
+    if (const auto answer = CommandLineAnswer(argc, argv)) {
+        std::cout << *answer << std::flush;
+        return std::cout ? 0 : 1;
+    }
     // A write past a file size limit fails, to be reported, instead of killing the program.
     IgnoreFileSizeSignal();
     // First, before the libraries load their plug-ins: a signal that comes during start-up then

@@ -17,6 +17,7 @@
 
 #include "qt/list_box_delegate.h"
 #include "qt/list_box_view.h"
+#include "qt/list_copy.h"
 #include "qt/vesparo_application.h"
 
 namespace {
@@ -154,6 +155,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     Label2 = MakeLabel(QStringLiteral("Label2"), 8, 256, this);
 
     AddQuitKey(*this);
+    AddCopyCommands(*ListBox1, *model_);
     setTabOrder(ListBox1, Button6);
     // The first control has the focus when the window opens, so a first key never hits Reset.
     ListBox1->setFocus();

@@ -11,6 +11,7 @@
 using namespace vesparo;
 using vesparo::testing::Cycle;
 using vesparo::testing::FileContent;
+using vesparo::testing::MakeRow;
 using vesparo::testing::Row;
 using vesparo::testing::WayOut;
 namespace fs = std::filesystem;
@@ -120,4 +121,30 @@ TEST_F(Cycle, AHeldStatusFileIsToldOnceAfterAHundredRefreshesInARowAndRefreshing
     EXPECT_EQ(told(run(kHeldRefreshesBeforeTelling)), std::vector<std::size_t>{kHeldRefreshesBeforeTelling});
     next = StatusFileEnd::Failed;
     EXPECT_EQ(run(1), std::vector<CycleEnd>{CycleEnd::StatusFileFailed});
+}
+
+// What the lists' "Copy hardware address" copies: the address of the block a line is in, by the
+// line's place alone, so that an alias forging a block's lines forges no address, and nothing
+// from the address line.
+TEST_F(Cycle, EachLineOfABlockGivesItsInterfacesHardwareAddress)
+{
+    table.rows = {Row(7, "lo", 0, 0), MakeRow(3, "tun0", {}, 0, 0),
+                  Row(2, "eth0 (x)\n\rMAC-adress: 66-66-66-66-66-66", 1, 2)};
+    Run();
+    ASSERT_EQ(list.Count(), 16u);
+    const std::vector<std::string_view> expected = {
+        "02-00-00-00-00-07", "02-00-00-00-00-07", "02-00-00-00-00-07", "02-00-00-00-00-07", "02-00-00-00-00-07",
+        "00-00-00-00-00-00", "00-00-00-00-00-00", "00-00-00-00-00-00", "00-00-00-00-00-00", "00-00-00-00-00-00",
+        "02-00-00-00-00-02", "02-00-00-00-00-02", "02-00-00-00-00-02", "02-00-00-00-00-02", "02-00-00-00-00-02",
+        "",   // the address line
+        "",   // and past the end
+    };
+    for (std::size_t line = 0; line < expected.size(); ++line)
+        EXPECT_EQ(HardwareAddressOfLine(list, line), expected[line]) << "line " << line;
+
+    // A cycle cut short before the address line still has whole blocks only.
+    list.Clear();
+    list.Add("Description: eth1");
+    list.Add("MAC-adress: 02-00-00-00-00-09");
+    EXPECT_EQ(HardwareAddressOfLine(list, 0), "");
 }

@@ -65,6 +65,7 @@ desktop-file-validate "$desktop"
 metainfo="$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/files")"
 grep -q '<launchable type="desktop-id">vesparo.desktop</launchable>' "$metainfo"
 appstreamcli validate --pedantic --no-net "$metainfo"
+appstream-util validate --nonet "$metainfo"
 
 # The manual page is found by name and renders without a warning.
 if [ ! -f /usr/share/man/man1/vesparo.1.gz ]; then

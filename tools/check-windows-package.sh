@@ -24,6 +24,8 @@ packages() {
 zip=$(packages zip "$build")
 msi=$(packages msi "$build")
 name=$(basename "$zip" .zip)
+version=${name#vesparo-}
+version=${version%-win*}
 probe=$build/bin/shortcut_start.exe
 [ -f "$probe" ] || { echo "no $probe: build the tree first"; exit 1; }
 
@@ -53,6 +55,16 @@ for text in README.txt LICENSE.txt; do
     fi
 done
 head -n1 "$work/unzipped/$name/LICENSE.txt" | grep -q '^MIT License'
+# README.txt is read in Notepad in whatever code page the machine has: ASCII alone reads the same
+# in all of them. It names no file the packages do not hold.
+readme="$work/unzipped/$name/README.txt"
+if LC_ALL=C grep -n '[^ -~'$'\r'']' "$readme"; then
+    echo "README.txt in $zip holds more than printable ASCII"; exit 1
+fi
+if grep -Eno '[[:alnum:]_./-]+\.(md|png|html|pdf|gz)\b|docs/' "$readme"; then
+    echo "README.txt in $zip names files the packages do not hold"; exit 1
+fi
+grep -q "^Version $version"$'\r$' "$readme" || { echo "README.txt in $zip does not name version $version"; exit 1; }
 
 # An X server for the program's window, and a fresh prefix of the version asked for.
 start_xvfb "$work" 1024x768

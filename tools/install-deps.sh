@@ -10,7 +10,7 @@ packages="cmake g++ make pkgconf git
     fonts-wine
     x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi locales
     clang libclang-rt-14-dev
-    dpkg-dev file appstream desktop-file-utils lintian mandoc man-db
+    dpkg-dev file appstream appstream-util desktop-file-utils lintian mandoc man-db
     linux-perf ifstat bmon nload btop python3"
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "win32/list_copy.h"
 #include "win32/resource.h"
 #include "win32/work_area.h"
 #include "text/windows/utf16.h"
@@ -135,7 +136,15 @@ void TForm1::Show(int showCommand)
 
 bool TForm1::TranslateDialogKeys(MSG& message)
 {
-    return Handle != nullptr && IsDialogMessageW(Handle, &message) != FALSE;
+    if (Handle == nullptr)
+        return false;
+    // Ctrl+C copies the list's row; the list itself would take it for a search by first letter.
+    if (message.message == WM_KEYDOWN && message.wParam == 'C' && message.hwnd == ListBox1 &&
+        GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        CopySelectedRow(Handle, ListBox1);
+        return true;
+    }
+    return IsDialogMessageW(Handle, &message) != FALSE;
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -194,6 +203,13 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kListBox1Id && list_ != nullptr) {
             list_->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
+        }
+        return DefWindowProcW(Handle, message, wParam, lParam);
+    // From the list, for a right click or the menu key, which its own window procedure hands on.
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == ListBox1 && list_ != nullptr) {
+            ShowCopyMenu(Handle, ListBox1, *list_, lParam);
+            return 0;
         }
         return DefWindowProcW(Handle, message, wParam, lParam);
     case WM_DPICHANGED:

@@ -27,7 +27,8 @@ public:
     // Shows the window with the focus on the list.
     void Show(int showCommand);
     // For the message loop, before translating a message: Tab moves the focus, and Space and
-    // Return click the focused button, as in a dialog. True when the message was handled.
+    // Return click the focused button, as in a dialog; Ctrl+C on the list copies its row. True
+    // when the message was handled.
     bool TranslateDialogKeys(MSG& message);
 
     HWND Handle = nullptr;

@@ -1,5 +1,5 @@
+#include "monitor/linux/status_file_writer.h"
 #include "monitor/status_file.h"
-#include "monitor/linux/status_file_at.h"
 #include "monitor/status_file_failure.h"
 
 #include <cerrno>
@@ -213,6 +213,13 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
 std::optional<std::string> WriteStatusFile(const DisplayList& list, std::size_t interfaces)
 {
     return WriteStatusFileAt(AT_FDCWD, list, interfaces);
+}
+
+// Linux has no sharing modes: no other program can keep the status file from being replaced, so
+// a replacement is never held.
+StatusFileResult ReplaceStatusFile(const DisplayList& list, std::size_t interfaces)
+{
+    return WriteStatusFile(list, interfaces);
 }
 
 }  // namespace vesparo

@@ -1,7 +1,7 @@
 #pragma once
 // Loading libvesparo-iftable.so, calling its GetIfTable and turning its rows into InterfaceRows.
 // It shows the library's layout, so only the loader and the tests that drive it directly
-// include it; the rest of the program uses library_table.h.
+// include it; the rest of the program uses interface_table.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "iftable/iftable.h"
 #include "netquery/interface_table.h"
-#include "netquery/linux/library_table.h"
+#include "netquery/linux/interface_table.h"
 
 namespace vesparo {
 

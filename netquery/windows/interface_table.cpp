@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "netquery/windows/loaded_library.h"
-#include "netquery/windows/system_folder_table.h"
+#include "netquery/windows/interface_table.h"
 #include "text/windows/system_error_text.h"
 #include "text/windows/utf16.h"
 

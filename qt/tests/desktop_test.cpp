@@ -386,9 +386,10 @@ TEST_F(OnScreen, QtOptionsOnTheCommandLineChangeNothing)
         {"-qwindowtitle", "Forged"},
         {"-style", "windows"},
         {"-platform", "offscreen"},
-        // Nor do the usual requests for help: the program reads no command line at all.
-        {"--help"},
-        {"--version"},
+        // Nor do arguments that resemble its own two.
+        {"-h"},
+        {"--version=1"},
+        {"-help"},
         {"-stylesheet", qss, "-reverse", "-qwindowgeometry", "10x10+0+0"},
     };
     for (const auto& arguments : cases) {

@@ -4,10 +4,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,7 +26,7 @@
 #include "qt/termination_signals.h"
 #include "qt/vesparo_application.h"
 #include "monitor/status_file.h"
-#include "netquery/linux/library_table.h"
+#include "netquery/linux/interface_table.h"
 #include "tests/support/fake_table.h"
 
 using namespace vesparo;
@@ -560,4 +563,78 @@ TEST_F(WindowTest, AskedToMaximizeTheWindowKeepsItsFixedSize)
         EXPECT_EQ(form.windowState(), Qt::WindowNoState);
         EXPECT_EQ(form.size(), QSize(333, 334));
     }
+}
+
+// Ctrl+C and the context menu copy what the list shows: the row, or an interface's hardware
+// address alone from any of its rows; an address row offers only the row.
+TEST_F(WindowTest, CtrlCAndTheContextMenuCopyTheRowOrTheHardwareAddress)
+{
+    auto rows = Rows(2);
+    rows[1] = MakeRow(2, "eth0 (\x01x)", {0xAA, 0xBB, 0xCC, 0x00, 0x11, 0x22}, 1536, 1024);
+    FakeTable::Instance().Set(rows);
+    TForm1 form(Sources());
+    form.show();
+    int seen = 0;
+    ASSERT_TRUE(NextCycle(seen));
+    QListView& list = *form.ListBox1;
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+
+    // Ctrl+C on the current row, moved there by the keyboard as a user would.
+    list.setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&list, Qt::Key_Down);
+    ASSERT_EQ(list.currentIndex().row(), 5);
+    clipboard.clear();
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "Description: eth0 (^Ax)");   // as shown, the control as its symbol
+
+    // The menu, asked for with a right click on a row (its actions by their text), then chosen.
+    const auto menuAt = [&](int row) -> QMenu* {
+        list.scrollTo(list.model()->index(row, 0));
+        const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &click);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto texts = [](QMenu& menu) {
+        QStringList all;
+        for (QAction* action : menu.actions())
+            all << action->text();
+        return all;
+    };
+    const struct {
+        int row;
+        QStringList offered;
+        QString copied, addressCopied;
+    } cases[] = {
+        {1, {"Copy", "Copy hardware address"}, "MAC-adress: 00-01-02-03-04-05", "00-01-02-03-04-05"},
+        {8, {"Copy", "Copy hardware address"}, "Out (Byte): 1.00 KB", "AA-BB-CC-00-11-22"},
+        {9, {"Copy", "Copy hardware address"}, QString::fromLatin1(kBlockSeparator), "AA-BB-CC-00-11-22"},
+        {11, {"Copy"}, "IP = \"localhost\", ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        for (int choice = 0; choice < c.offered.size(); ++choice) {
+            QMenu* menu = menuAt(c.row);
+            ASSERT_NE(menu, nullptr) << "no menu came up";
+            EXPECT_EQ(texts(*menu), c.offered);
+            clipboard.clear();
+            menu->actions().at(choice)->trigger();
+            menu->close();
+            EXPECT_EQ(clipboard.text(), choice == 0 ? c.copied : c.addressCopied);
+        }
+    }
+
+    // The menu key opens it at the current row, and the list is as it was.
+    list.setCurrentIndex(list.model()->index(2, 0));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), list.mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(&list, &key);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    clipboard.clear();
+    menu->actions().at(1)->trigger();
+    menu->close();
+    EXPECT_EQ(clipboard.text(), "00-01-02-03-04-05");
+    EXPECT_EQ(list.model()->rowCount(), 12);
+    EXPECT_EQ(list.currentIndex().row(), 2);
 }

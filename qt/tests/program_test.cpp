@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/command_output.h"
 #include "tests/support/fake_table.h"
 #include "tests/support/file_content.h"
 #include "tests/support/netns.h"
@@ -322,6 +323,44 @@ TEST(Program, WithoutADisplaySaysSoAndExits)
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":"}});
     std::string said;
     ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display", said));
+}
+
+// --help and --version answer on standard output and exit 0 without a display: the one named
+// never answers and the platform is X's, so opening it would end the program with status 1.
+TEST(Program, HelpAndVersionAnswerWithoutADisplay)
+{
+    const std::string run = "env -u WAYLAND_DISPLAY DISPLAY=: QT_QPA_PLATFORM=xcb " VESPARO_BIN_DIR "/vesparo ";
+    const std::string version = "vesparo " VESPARO_EXPECTED_VERSION "\n";
+    const std::string usage = "Usage: vesparo [--help | --version]\n";
+    const struct {
+        const char* arguments;
+        const std::string& answer;
+    } cases[] = {
+        {"--version", version},
+        {"--help", usage},
+        {"-platform offscreen --version", version},   // the first of the two decides
+        {"--version --help", version},
+        {"--help --version", usage},
+        {"- -- --verbose --help", usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string said = vesparo::testing::CommandOutput(run + c.arguments + " 2>&1", &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        if (&c.answer == &version)
+            EXPECT_EQ(said, version);
+        else
+            EXPECT_EQ(said.substr(0, usage.size()), usage) << said;
+    }
+    const std::string help = vesparo::testing::CommandOutput(run + "--help");
+    EXPECT_NE(help.find("Status.lx"), std::string::npos) << help;
+    EXPECT_NE(help.find("vesparo(1)"), std::string::npos) << help;
+
+    // An answer that cannot be written is no answer.
+    int status = -1;
+    const std::string said = vesparo::testing::CommandOutput(run + "--version 2>&1 >/dev/full", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status << "; " << said;
 }
 
 // With too few file descriptors to set up (a limit a user or a service manager may set), the

@@ -4,7 +4,7 @@
 
 #include "iftable/iftable.h"
 #include "monitor/refresh_cycle.h"
-#include "netquery/linux/library_table.h"
+#include "netquery/linux/interface_table.h"
 #include "tests/support/cycle_fixture.h"
 #include "tests/support/fake_iftable_api.h"
 #include "tests/support/fake_table.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/refresh_cycle.h"
-#include "netquery/linux/library_table.h"
+#include "netquery/linux/interface_table.h"
 #include "tests/support/fake_table.h"
 #include "tests/support/line_list.h"
 #include "tests/support/netns.h"

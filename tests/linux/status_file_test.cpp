@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "monitor/linux/status_file_at.h"
+#include "monitor/linux/status_file_writer.h"
 #include "tests/support/file_content.h"
 #include "tests/support/line_list.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 
 #include "netquery/interface_table.h"
 #include "netquery/local_addresses.h"
-#include "netquery/windows/system_folder_table.h"
+#include "netquery/windows/interface_table.h"
 
 using namespace vesparo;
 

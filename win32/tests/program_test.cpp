@@ -298,6 +298,69 @@ TEST_F(Mouse, ClickOnResetSwitchesResetModeOn)
     EXPECT_TRUE(program_.WaitForStatus(InResetMode)) << "a click on Reset did not switch Reset mode on";
 }
 
+// Ctrl+C and the list's context menu put the row, or an interface's hardware address alone, on
+// the clipboard, read back here as another program reads it; an address row offers the row alone.
+TEST_F(Mouse, CtrlCAndTheContextMenuCopyTheRowOrTheHardwareAddress)
+{
+    Foreground(window_);
+    ASSERT_EQ(FocusOf(window_), list_);
+    const std::wstring label = L"MAC-adress: ";
+    const std::wstring hardwareLine = RowOf(list_, 1);
+    ASSERT_EQ(hardwareLine.substr(0, label.size()), label);
+    const std::wstring hardwareAddress = hardwareLine.substr(label.size());
+    const int addressRow = static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0)) - 1;
+    ASSERT_GT(addressRow, 4);
+
+    // Ctrl+C on the selected row, selected as the keyboard would.
+    SendMessageW(list_, LB_SETCURSEL, 1, 0);
+    ClearClipboard();
+    PressChord(VK_CONTROL, 'C');
+    EXPECT_TRUE(Eventually([&] { return ClipboardText() == hardwareLine; }, 5000))
+        << "clipboard: " << testing::PrintToString(ClipboardText());
+    EXPECT_EQ(SendMessageW(list_, LB_GETCURSEL, 0, 0), 1) << "Ctrl+C moved the selection";
+
+    // The menu, with a right click on a row; its items chosen with the keyboard, as a user may.
+    const auto menuOn = [&](int row) -> HWND {
+        SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+        RECT item{};
+        SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ClientToScreen(list_, &at);
+        ClickAt(at, true);
+        HWND menu = nullptr;
+        Eventually([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 5000);
+        return menu;
+    };
+    // The second Down comes back to the first item where there is only one.
+    const struct {
+        int row;
+        int downs;
+        std::wstring copied;
+    } cases[] = {
+        {1, 1, hardwareLine},
+        {3, 2, hardwareAddress},   // the Out line's counts change; its interface's address does not
+        {4, 2, hardwareAddress},
+        {addressRow, 1, RowOf(list_, addressRow)},
+        {addressRow, 2, RowOf(list_, addressRow)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ClearClipboard();
+        HWND menu = menuOn(c.row);
+        ASSERT_NE(menu, nullptr) << "no menu came up";
+        for (int i = 0; i < c.downs; ++i)
+            PressKey(VK_DOWN);
+        PressKey(VK_RETURN);
+        EXPECT_TRUE(Eventually([&] { return ClipboardText() == c.copied; }, 5000))
+            << "clipboard: " << testing::PrintToString(ClipboardText());
+        EXPECT_TRUE(Eventually([] { return FindWindowW(L"#32768", nullptr) == nullptr ||
+                                           !IsWindowVisible(FindWindowW(L"#32768", nullptr)); }, 5000));
+    }
+    EXPECT_EQ(SendMessageW(list_, LB_GETCURSEL, 0, 0), 1) << "the menu moved the selection";
+    EXPECT_TRUE(program_.WaitForStatus([](const std::string& s) { return !OutLines(s).empty(); }))
+        << "refreshing stopped";
+}
+
 TEST(StatusFile, UnwritableShowsExactlyOneErrorBoxAndTheWindowStaysUsable)
 {
     VesparoProcess program([](const fs::path& folder) { fs::create_directory(folder / "Status.lx"); });

@@ -123,6 +123,53 @@ TEST(ProgramResources, VersionInformationNamesTheProductItsVersionAndCopyright)
         EXPECT_EQ(VersionString(info, name), value) << name;
 }
 
+// The program's icon has a frame for each size the shell asks for at 100 to 200 % (16 to 64 px)
+// and for Explorer's large views (256 px), each one the system picks for its size and can draw.
+TEST(ProgramResources, IconHasAFrameForEverySizeTheShellAsksFor)
+{
+    const ProgramImage image;
+    ASSERT_NE(image.get(), nullptr);
+    HRSRC group = FindResourceW(image.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));   // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(image.get(), group)));
+    ASSERT_NE(directory, nullptr);
+    // GRPICONDIR: reserved, type, count; then 14-byte entries: width, height (0 is 256), colours,
+    // reserved, planes, bits per pixel, bytes, resource id.
+    WORD count = 0;
+    std::memcpy(&count, directory + 4, sizeof count);
+    std::vector<int> widths;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* entry = directory + 6 + 14 * i;
+        WORD bits = 0;
+        std::memcpy(&bits, entry + 6, sizeof bits);
+        EXPECT_EQ(entry[0], entry[1]) << "frame " << i << " is not square";
+        EXPECT_EQ(bits, 32) << "frame " << i;
+        widths.push_back(entry[0] == 0 ? 256 : entry[0]);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{16, 20, 24, 32, 48, 64, 256}));
+
+    for (const int size : {16, 20, 24, 32, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        ASSERT_NE(id, 0);
+        HRSRC frame = FindResourceW(image.get(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));   // RT_ICON
+        ASSERT_NE(frame, nullptr);
+        auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(image.get(), frame)));
+        HICON icon = CreateIconFromResourceEx(bytes, SizeofResource(image.get(), frame), TRUE, 0x00030000, size, size,
+                                              LR_DEFAULTCOLOR);
+        ASSERT_NE(icon, nullptr) << "the frame cannot be drawn";
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
 TEST(ProgramResources, HeaderAsksForTheOldestSupportedWindows)
 {
     std::ifstream file(Program(), std::ios::binary);

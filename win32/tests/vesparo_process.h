@@ -58,7 +58,12 @@ bool Eventually(const std::function<bool()>& check, DWORD timeoutMs = 10000);
 
 // Keys and clicks as the user makes them, through the system's input queue.
 void PressKey(WORD virtualKey);
-void ClickAt(POINT screenPoint);
+// `key` pressed while `modifier` (VK_CONTROL, say) is held down.
+void PressChord(WORD modifier, WORD key);
+void ClickAt(POINT screenPoint, bool right = false);
+// The clipboard's Unicode text, empty when it holds none; ClearClipboard empties it.
+std::wstring ClipboardText();
+void ClearClipboard();
 
 std::wstring ClassName(HWND window);
 std::wstring WindowText(HWND window);
