@@ -77,7 +77,7 @@ std::optional<fs::path> Entry(const fs::path& folder, const std::string& prefix,
 
 }  // namespace
 
-HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX)
+HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX, const std::string& xServer, int scale)
 {
     if (::access(kWeston, X_OK) != 0) {
         whyNot = "weston is not installed";
@@ -92,15 +92,23 @@ HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX)
     socket_ = "vesparo-wayland-" + std::to_string(::getpid());
     const fs::path log = runtime_.path() / "weston.log";
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
+    const std::string display = "DISPLAY=" + xServer;
     const std::string socketOption = "--socket=" + socket_;
     const std::string logOption = "--log=" + log.string();
+    const std::string scaleOption = "--scale=" + std::to_string(scale);
     // No idle time: the desktop shell would otherwise blank and lock the output mid-test.
-    std::vector<const char*> arguments = {"weston", "--backend=headless-backend.so", socketOption.c_str(),
-                                          logOption.c_str(), "--no-config", "--idle-time=0"};
+    std::vector<const char*> arguments = {"weston", xServer.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+                                          socketOption.c_str(), logOption.c_str(), "--no-config", "--idle-time=0",
+                                          scaleOption.c_str()};
+    if (!xServer.empty()) {
+        for (const char* option : {"--use-pixman", "--width=1024", "--height=768"})
+            arguments.push_back(option);
+    }
     if (withX)
         arguments.push_back("--xwayland");
     arguments.push_back(nullptr);
-    char* envp[] = {const_cast<char*>(runtime.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(runtime.c_str()), xServer.empty() ? nullptr : const_cast<char*>(display.c_str()),
+                    nullptr};
     const pid_t forked = ::fork();
     if (forked == 0) {
         Quiet({});

@@ -15,8 +15,10 @@ namespace vesparo::testing {
 class HeadlessWeston {
 public:
     // Starts Weston's headless backend, with XWayland when `withX`; `whyNot` says why not when it
-    // cannot (check running()).
-    explicit HeadlessWeston(std::string& whyNot, bool withX = false);
+    // cannot (check running()). With `xServer` (":93", say) Weston shows its 1024x768 output in a
+    // window on that X server instead, where `xdotool` moves the pointer and clicks inside Wayland
+    // windows. `scale` is the output's.
+    explicit HeadlessWeston(std::string& whyNot, bool withX = false, const std::string& xServer = "", int scale = 1);
     ~HeadlessWeston() = default;   // the compositor ends with its ChildProcess
     HeadlessWeston(const HeadlessWeston&) = delete;
     HeadlessWeston& operator=(const HeadlessWeston&) = delete;
