@@ -6,6 +6,7 @@
 #include "qt/locale_text.h"
 #include "qt/main_window.h"
 #include "qt/termination_signals.h"
+#include "qt/title_bar.h"
 #include "qt/vesparo_application.h"
 #include "qt/wayland_setup.h"
 
@@ -25,7 +26,7 @@ int RunWindow(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
     KeepLocaleCharacterSet();
-    PrepareForWayland();
+    const bool ownTitleBar = PrepareForWayland();
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
@@ -35,6 +36,8 @@ int RunWindow(int argc, char** argv)
     try {
         StartDrawingThread();
         TForm1 Form1;
+        if (ownTitleBar && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            AddTitleBar(Form1);
         CheckDescriptorsForRefreshing();
         Form1.show();
         // Made last: until here a signal ends the program at once, as start-up may be waiting for

@@ -17,7 +17,7 @@ std::optional<std::string> Variable(const char* name)
 
 }  // namespace
 
-void PrepareForWayland()
+bool PrepareForWayland()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("vesparo"));
 
@@ -25,7 +25,7 @@ void PrepareForWayland()
                                          Variable("DISPLAY"),         Variable("WAYLAND_DISPLAY"),
                                          Variable("WAYLAND_SOCKET"),  Variable("XDG_SESSION_TYPE")};
     if (!NeedsCompositorAnswer(environment))
-        return;
+        return false;
     // A socket handed over in WAYLAND_SOCKET is taken by the first connection made on it, which
     // must be Qt's.
     const WaylandCompositor compositor =
@@ -35,4 +35,5 @@ void PrepareForWayland()
         ::setenv("QT_QPA_PLATFORM", settings.qtPlatform->c_str(), 1);
     if (settings.disableDecoration)
         ::setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", settings.disableDecoration->c_str(), 1);
+    return settings.ownTitleBar;
 }
