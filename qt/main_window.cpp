@@ -11,12 +11,14 @@
 #include <QListView>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <iostream>
 
 #include "qt/list_box_delegate.h"
 #include "qt/list_box_view.h"
+#include "qt/screen_fit.h"
 #include "qt/vesparo_application.h"
 
 namespace {
@@ -167,6 +169,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
 
     FormCreate();
+    FitOnItsScreen();
     Timer1->start();
 }
 
@@ -224,6 +227,31 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && (windowState() & kLarger) != 0)
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~kLarger); }, Qt::QueuedConnection);
+}
+
+void TForm1::FitOnItsScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // The frame is the window's own until a window manager has framed it.
+    const QRect frame = frameGeometry();
+    const QRect fitted = FitOnScreen(frame, screen->availableGeometry());
+    if (fitted != frame)
+        move(pos() + fitted.topLeft() - frame.topLeft());
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Once, when the window manager's frame is first known, so that its title bar stays on the
+    // screen too; later moves are the user's, and left as they are.
+    if (!framePlaced_ && isVisible() && frameGeometry() != geometry()) {
+        framePlaced_ = true;
+        FitOnItsScreen();
+    }
 }
 
 void TForm1::Stop() { Timer1->stop(); }
