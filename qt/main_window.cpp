@@ -221,6 +221,11 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Minimised, the window may stay mapped (compositing window managers keep it for their
+    // previews) and would repaint each change nobody sees; the rows stay current all the same,
+    // and turning updates on again paints the window once.
+    if (event->type() == QEvent::WindowStateChange)
+        setUpdatesEnabled((windowState() & Qt::WindowMinimized) == 0);
     // Qt's own Wayland title bar offers maximize whatever the window's flags say; the window
     // keeps its fixed size by leaving such a state as soon as it is in it.
     static constexpr Qt::WindowStates kLarger = Qt::WindowMaximized | Qt::WindowFullScreen;
