@@ -587,3 +587,35 @@ TEST(Wayland, StartupMessageCountsEmptyDisplayVariablesAsUnset)
         EXPECT_EQ(neither, c.saysNeitherIsSet) << said;
     }
 }
+
+// Where Wayland cannot be had, the one line says what the user can do about it, and nothing of
+// libwayland's comes before it.
+TEST(Wayland, StartupMessageSaysWhatIsMissing)
+{
+    vesparo::testing::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    vesparo::testing::TempDir noPlugins;
+    struct Case {
+        const char* what;
+        bool withoutPlugins;   // Qt's plug-ins looked for in an empty folder, as if not installed
+        std::optional<std::string> runtimeFolder;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no Wayland plug-in", true, runtime.path().string(), "install the qt6-wayland package"},
+        {"no runtime folder", false, std::nullopt, "XDG_RUNTIME_DIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        if (c.withoutPlugins)
+            std::ofstream(program.folder() / "qt.conf") << "[Paths]\nPlugins=" << noPlugins.path().string() << "\n";
+        program.Start({{"QT_QPA_PLATFORM", std::nullopt},
+                       {"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", "vesparo-wayland-nobody"},
+                       {"XDG_RUNTIME_DIR", c.runtimeFolder}});
+        std::string said;
+        ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display: ", said));
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
