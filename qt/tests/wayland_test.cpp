@@ -1,7 +1,7 @@
 // The real program in Wayland sessions of the test's own (headless Weston, with and without
 // XWayland, and sway), seen from where the compositor and the user see it: the requests it sends,
-// the frame it gets, its status file, its standard error, the libraries it maps and the memory it
-// keeps resident. And the choice of display platform behind the frame, case by case.
+// the frame it gets, the clicks on its title bar, its status file, its standard error and the
+// libraries it maps. And the choice of display platform behind the frame, case by case.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@
 #include "tests/support/command_output.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
-#include "tests/support/sanitized.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/weston.h"
@@ -35,7 +34,6 @@ using vesparo::testing::HeadlessWeston;
 using vesparo::testing::NetworkNamespace;
 using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
-using vesparo::testing::kSanitized;
 namespace fs = std::filesystem;
 
 // Starts a compositor for the rest of the test, or skips it with the reason.
@@ -82,15 +80,6 @@ std::vector<std::string> DriverMappings(pid_t pid)
             found.push_back(file);
     }
     return found;
-}
-
-std::optional<long> ResidentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return std::nullopt;
 }
 
 // The arguments of each request `name` a client logged with WAYLAND_DEBUG, in order: from lines
@@ -241,34 +230,6 @@ TEST(Wayland, RefreshesQuietlyWithoutAGpuDriverWhereTheCompositorFramesTheWindow
     EXPECT_EQ(program.Stderr(), "");
 }
 
-// On the two ways the program takes to a title bar without drawing it: a compositor's frame, and
-// the X server's window manager under XWayland.
-TEST(Wayland, ResidentMemoryStaysUnder40MiB)
-{
-    if (kSanitized)
-        GTEST_SKIP() << "the sanitizers' shadow memory is resident too";
-    VESPARO_ENTER_NAMESPACE(ns);
-    vesparo::testing::MakeVethPair(*ns);
-    auto resident = [](const Environment& environment) {
-        Program program;
-        program.Start(environment);
-        EXPECT_TRUE(program.WaitForStatus([](auto& s) { return s.has_value(); })) << program.Stderr();
-        std::this_thread::sleep_for(1s);
-        return ResidentKiB(program.pid()).value_or(0);
-    };
-    VESPARO_START_SWAY(sway);
-    const long onSway = resident(OnWayland(sway));
-    VESPARO_START_WESTON(weston, true);
-    auto withX = OnWayland(weston);
-    withX["DISPLAY"] = weston.xDisplay();
-    const long onX = resident(withX);
-    std::cout << "resident: " << onSway << " KiB framed by sway, " << onX << " KiB through XWayland\n";
-    EXPECT_GT(onSway, 0);
-    EXPECT_LT(onSway, 40 * 1024);
-    EXPECT_GT(onX, 0);
-    EXPECT_LT(onX, 40 * 1024);
-}
-
 // The window as the compositor learns of it, from the requests the program sends (WAYLAND_DEBUG),
 // on a compositor that leaves title bars to its clients: the window draws its own, and Qt's only
 // when the user asks for it. Its file is renamed; the command started is a link to it, as the
@@ -305,6 +266,7 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndDrawsItsTitleBarWhereNot
         environment["QT_WAYLAND_DISABLE_WINDOWDECORATION"] = c.decorationChoice;
         environment["DISPLAY"] = c.display;
         const std::string log = WaylandLog(program, environment);
+        const std::vector<std::string> drivers = DriverMappings(program.pid());
         program.Stop();
         EXPECT_EQ(program.OwnStderr(), "");
 
@@ -316,6 +278,11 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndDrawsItsTitleBarWhereNot
         ASSERT_FALSE(maximum.empty());
         const bool ownBar = std::string(c.windowGeometry) == "0, 0, 333, 364";
         EXPECT_EQ(minimum.back(), ownBar ? "333, 364" : "333, 334");
+        // The window's own bar is drawn on its raster surface, with no GPU driver (Qt's bar maps
+        // one: its memory is bench/window_memory.sh's).
+        if (ownBar) {
+            EXPECT_EQ(drivers, std::vector<std::string>{});
+        }
         EXPECT_EQ(maximum.back(), minimum.back());
         EXPECT_EQ(Requests(log, "set_maximized"), std::vector<std::string>{});
         const auto geometry = Requests(log, "set_window_geometry");
