@@ -31,6 +31,7 @@
 using namespace std::chrono_literals;
 using vesparo::testing::HeadlessSway;
 using vesparo::testing::HeadlessWeston;
+using vesparo::testing::NestedMutter;
 using vesparo::testing::NetworkNamespace;
 using vesparo::testing::PairStatus;
 using vesparo::testing::Program;
@@ -190,7 +191,10 @@ public:
         for (int y = 45; y < 768; y += 80)
             for (int x = 20; x < 1024; x += 80)
                 if (Over(program, x, y, 40ms)) {
-                    // Once more with time enough for the answer to be this place's.
+                    // Once more, entering the window afresh (Mutter sends no motion for a while
+                    // after an entry), with time enough for the answer to be this place's.
+                    MoveTo(1200, 1000);
+                    std::this_thread::sleep_for(200ms);
                     const auto inWindow = Over(program, x + 1, y + 1, 2s);
                     if (!inWindow)
                         return std::nullopt;
@@ -387,20 +391,13 @@ TEST(Wayland, OnXTheWindowTakesTheXWindowManagersFrame)
     EXPECT_EQ(Requests(program.Stderr(), "get_toplevel"), std::vector<std::string>{});
 }
 
-// Every button of the window's own title bar, clicked where a user sees it on a compositor that
-// holds clients to the protocol (Weston): none ends the program but close, which ends it as a
-// user's close does; minimize hides the window; nothing maximizes it, a double click on the
-// caption included; a drag on the caption moves it. One program for each, each in its own place.
-TEST(Wayland, EveryButtonOfTheTitleBarDoesWhatItSaysAndNoClickEndsTheProgram)
+// Every button of the window's own title bar, clicked where a user sees it: none ends the program
+// but close, which ends it as a user's close does; minimize hides the window; nothing maximizes
+// it, a double click on the caption included; a drag on the caption moves it. One program for
+// each, each in its own place.
+template <typename Compositor>
+void ClickEveryPlaceOfTheTitleBar(const Compositor& compositor, const Pointer& pointer)
 {
-    if (!fs::exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "/usr/bin/xdotool is not installed";
-    std::string whyNot;
-    vesparo::testing::VirtualDisplay screen(whyNot, "1280x1024");
-    if (!screen.running())
-        GTEST_SKIP() << whyNot;
-    VESPARO_START_WESTON(weston, false, screen.name());
-    const Pointer pointer(screen.name());
     enum class Then { Stays, Minimized, Moved, Exits0 };
     struct Case {
         const char* what;
@@ -419,13 +416,13 @@ TEST(Wayland, EveryButtonOfTheTitleBarDoesWhatItSaysAndNoClickEndsTheProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program program;
-        WaylandLog(program, OnWayland(weston));
+        WaylandLog(program, OnWayland(compositor));
         const auto corner = pointer.FindWindow(program);
         ASSERT_TRUE(corner) << "the pointer never met the window";
         const int x = corner->first + c.x;
         const int y = corner->second + c.y;
         if (c.then == Then::Moved)
-            pointer.Drag(x, y, -120, 70);
+            pointer.Drag(x, y, 120, 70);
         else
             pointer.Click(x, y, c.clicks);
         std::this_thread::sleep_for(500ms);
@@ -438,18 +435,48 @@ TEST(Wayland, EveryButtonOfTheTitleBarDoesWhatItSaysAndNoClickEndsTheProgram)
         const std::string log = program.Stderr();
         EXPECT_EQ(Requests(log, "set_maximized"), std::vector<std::string>{});
         EXPECT_EQ(Requests(log, "set_minimized").size(), c.then == Then::Minimized ? 1u : 0u);
-        EXPECT_EQ(Events(log, "xdg_toplevel", "configure").back().substr(0, 6), "0, 0, ") << "sized by the compositor";
+        // Configured at no size (the window's choice) or at its own, never larger.
+        const auto configured = Events(log, "xdg_toplevel", "configure");
+        ASSERT_FALSE(configured.empty());
+        const std::string size = configured.back().substr(0, configured.back().find(", array"));
+        EXPECT_TRUE(size == "0, 0" || size == "333, 364") << size;
         EXPECT_EQ(log.find("rotocol error"), std::string::npos) << log.substr(0, 4000);
         if (c.then == Then::Minimized) {
             EXPECT_FALSE(pointer.Over(program, x - 150, y + 150, 1s)) << "the pointer still reaches the window";
         }
         if (c.then == Then::Moved) {
-            EXPECT_EQ(pointer.FindWindow(program), std::make_pair(corner->first - 120, corner->second + 70));
+            EXPECT_EQ(pointer.FindWindow(program), std::make_pair(corner->first + 120, corner->second + 70));
         }
         if (c.then != Then::Exits0)
             program.Stop();
         EXPECT_EQ(program.OwnStderr(), "");
     }
+}
+
+// Weston holds clients to the protocol: Qt's own bar's maximize made it end the program.
+TEST(Wayland, OnWestonEveryPlaceOfTheTitleBarDoesWhatItSaysAndNoClickEndsTheProgram)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "/usr/bin/xdotool is not installed";
+    std::string whyNot;
+    vesparo::testing::VirtualDisplay screen(whyNot, "1280x1024");
+    if (!screen.running())
+        GTEST_SKIP() << whyNot;
+    VESPARO_START_WESTON(weston, false, screen.name());
+    ClickEveryPlaceOfTheTitleBar(weston, Pointer(screen.name()));
+}
+
+// GNOME's compositor, without X as a GNOME session on Wayland runs its own applications.
+TEST(Wayland, OnMutterEveryPlaceOfTheTitleBarDoesWhatItSaysAndNoClickEndsTheProgram)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "/usr/bin/xdotool is not installed";
+    std::string whyNot;
+    vesparo::testing::VirtualDisplay screen(whyNot, "1280x1024");
+    if (!screen.running())
+        GTEST_SKIP() << whyNot;
+    VESPARO_START_COMPOSITOR(NestedMutter, mutter, screen.name());
+    ClickEveryPlaceOfTheTitleBar(mutter, Pointer(screen.name()));
 }
 
 // The window draws at the output's scale: a buffer of twice its size in pixels, said to be of

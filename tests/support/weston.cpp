@@ -24,6 +24,8 @@ constexpr const char* kWeston = "/usr/bin/weston";
 constexpr const char* kXWayland = "/usr/bin/Xwayland";
 constexpr const char* kSway = "/usr/bin/sway";
 constexpr const char* kSwaymsg = "/usr/bin/swaymsg";
+constexpr const char* kMutter = "/usr/bin/mutter";
+constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 constexpr uid_t kNobody = 65534;
 
 std::string LastLine(const fs::path& log)
@@ -230,6 +232,65 @@ for view in views(json.load(sys.stdin)):
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
+}
+
+NestedMutter::NestedMutter(std::string& whyNot, const std::string& xServer)
+{
+    if (::access(kMutter, X_OK) != 0 || ::access(kDbusDaemon, X_OK) != 0) {
+        whyNot = "mutter or dbus-daemon is not installed";
+        return;
+    }
+    ::chmod(runtime_.path().c_str(), 0700);
+    socket_ = "vesparo-mutter-" + std::to_string(::getpid());
+    const fs::path busSocket = runtime_.path() / "bus";
+    const fs::path log = runtime_.path() / "mutter.log";
+    const std::string address = "unix:path=" + busSocket.string();
+    const std::string addressOption = "--address=" + address;
+    const pid_t daemon = ::fork();
+    if (daemon == 0) {
+        Quiet({});
+        ::execl(kDbusDaemon, "dbus-daemon", "--session", "--nofork", addressOption.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bus_ = ChildProcess(daemon);
+    for (int i = 0; i < 200 && bus_.Running() && !fs::exists(busSocket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!fs::exists(busSocket)) {
+        whyNot = "dbus-daemon did not open its socket";
+        return;
+    }
+    std::vector<std::string> entries = {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "HOME=" + runtime_.path().string(),
+                                        "PATH=/usr/bin:/bin", "DISPLAY=" + xServer,
+                                        "DBUS_SESSION_BUS_ADDRESS=" + address};
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string displayOption = "--wayland-display=" + socket_;
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        Quiet(log);
+        ::execle(kMutter, "mutter", "--nested", "--wayland", "--no-x11", displayOption.c_str(), static_cast<char*>(nullptr),
+                 envp.data());
+        ::_exit(127);
+    }
+    compositor_ = ChildProcess(forked);
+    if (!compositor_.held()) {
+        whyNot = "fork failed";
+        return;
+    }
+    const fs::path listening = runtime_.path() / socket_;
+    for (int i = 0; i < 400 && !fs::exists(listening); ++i) {
+        if (!compositor_.Running()) {
+            whyNot = "mutter did not start: " + LastLine(log);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!fs::exists(listening)) {
+        whyNot = "mutter did not open its socket within 10 s: " + LastLine(log);
+        compositor_.End();
+    }
 }
 
 }  // namespace vesparo::testing
