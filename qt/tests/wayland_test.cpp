@@ -83,9 +83,17 @@ std::vector<std::string> DriverMappings(pid_t pid)
     return found;
 }
 
+// Whether a line of a WAYLAND_DEBUG log is about an object of kind `interface`: "wl_pointer@3" in
+// libwayland up to 1.22 (Debian 12), "wl_pointer#3" after a queue's name from 1.23 (Debian 13).
+bool AboutObjectOf(const std::string& line, const std::string& interface)
+{
+    return line.find(" " + interface + "@") != std::string::npos || line.find(" " + interface + "#") != std::string::npos;
+}
+
 // The arguments of each request `name` a client logged with WAYLAND_DEBUG, in order: from lines
 // such as "[1234.567]  -> xdg_toplevel@14.set_min_size(333, 334)"; or of each event `name` it
-// received, from lines such as "[1234.567] zxdg_toplevel_decoration_v1@23.configure(2)".
+// received, from lines such as "[1234.567] zxdg_toplevel_decoration_v1@23.configure(2)" (or
+// "[1234.567] {Default Queue} zxdg_toplevel_decoration_v1#23.configure(2)").
 // `interface`, when given, is the kind of object the message is for.
 std::vector<std::string> Messages(const std::string& log, const std::string& interface, const std::string& name,
                                   bool sent)
@@ -97,7 +105,7 @@ std::vector<std::string> Messages(const std::string& log, const std::string& int
         const auto call = line.find("." + name + "(");
         if ((arrow != std::string::npos) != sent || call == std::string::npos || line.back() != ')')
             continue;
-        if (!interface.empty() && line.find(" " + interface + "@") == std::string::npos)
+        if (!interface.empty() && !AboutObjectOf(line, interface))
             continue;
         const auto open = call + name.size() + 2;
         found.push_back(line.substr(open, line.size() - 1 - open));
@@ -131,7 +139,7 @@ std::vector<std::pair<double, double>> PointerPlaces(const std::string& log)
     std::vector<std::pair<double, double>> places;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(" wl_pointer@") == std::string::npos ||
+        if (!AboutObjectOf(line, "wl_pointer") ||
             (line.find(".motion(") == std::string::npos && line.find(".enter(") == std::string::npos))
             continue;
         const auto lastComma = line.rfind(',');
@@ -249,16 +257,17 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndDrawsItsTitleBarWhereNot
         const char* what;
         std::optional<std::string> decorationChoice;
         std::optional<std::string> display;
-        const char* windowGeometry;
+        std::vector<std::string> windowGeometries;   // any of them
     };
     // Either title bar lies inside the window geometry, which is what the compositor places: the
     // window's own 30 px above the 333 x 334 of its controls; Qt's 30 px of bar and 3 px edges
     // around them.
+    static const std::string kOwnBar = "0, 0, 333, 364";
     const Case cases[] = {
-        {"as it starts", std::nullopt, std::nullopt, "0, 0, 333, 364"},
-        {"DISPLAY names no X server", std::nullopt, ":" + std::to_string(unused), "0, 0, 333, 364"},
-        {"the user asks for Qt's title bar", "0", std::nullopt, "0, 0, 339, 367"},
-        {"the user turns Qt's title bar off", "1", std::nullopt, "0, 0, 333, 334"},
+        {"as it starts", std::nullopt, std::nullopt, {kOwnBar}},
+        {"DISPLAY names no X server", std::nullopt, ":" + std::to_string(unused), {kOwnBar}},
+        {"the user asks for Qt's title bar", "0", std::nullopt, {"0, 0, 339, 367"}},
+        {"the user turns Qt's title bar off", "1", std::nullopt, {"0, 0, 333, 334"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,8 +289,17 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndDrawsItsTitleBarWhereNot
         const auto maximum = Requests(log, "set_max_size");
         ASSERT_FALSE(minimum.empty());
         ASSERT_FALSE(maximum.empty());
-        const bool ownBar = std::string(c.windowGeometry) == "0, 0, 333, 364";
-        EXPECT_EQ(minimum.back(), ownBar ? "333, 364" : "333, 334");
+        const auto geometry = Requests(log, "set_window_geometry");
+        ASSERT_FALSE(geometry.empty()) << log.substr(0, 4000);
+        EXPECT_NE(std::find(c.windowGeometries.begin(), c.windowGeometries.end(), geometry.back()), c.windowGeometries.end())
+            << geometry.back();
+        const bool ownBar = c.windowGeometries.front() == kOwnBar;
+        if (ownBar) {
+            EXPECT_EQ(minimum.back(), "333, 364");
+        } else {
+            // The controls' size, or with Qt's bar from Qt 6.8 on the window geometry's.
+            EXPECT_TRUE(minimum.back() == "333, 334" || "0, 0, " + minimum.back() == geometry.back()) << minimum.back();
+        }
         // The window's own bar is drawn on its raster surface, with no GPU driver (Qt's bar maps
         // one: its memory is bench/window_memory.sh's).
         if (ownBar) {
@@ -289,9 +307,6 @@ TEST(Wayland, WindowStatesItsDesktopEntryAndFixedSizeAndDrawsItsTitleBarWhereNot
         }
         EXPECT_EQ(maximum.back(), minimum.back());
         EXPECT_EQ(Requests(log, "set_maximized"), std::vector<std::string>{});
-        const auto geometry = Requests(log, "set_window_geometry");
-        ASSERT_FALSE(geometry.empty()) << log.substr(0, 4000);
-        EXPECT_EQ(geometry.back(), c.windowGeometry);
     }
 }
 
