@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <iostream>
 
 #include "qt/list_box_delegate.h"
@@ -216,6 +217,8 @@ void TForm1::showEvent(QShowEvent* event)
     // has moved the focus in the window, and showing a window forgets that it has; this stands
     // for it.
     setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!framePlaced_ && windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -248,15 +251,17 @@ void TForm1::FitOnItsScreen()
         move(pos() + fitted.topLeft() - frame.topLeft());
 }
 
-void TForm1::moveEvent(QMoveEvent* event)
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::moveEvent(event);
-    // Once, when the window manager's frame is first known, so that its title bar stays on the
-    // screen too; later moves are the user's, and left as they are.
-    if (!framePlaced_ && isVisible() && frameGeometry() != geometry()) {
+    // Once, when the window is first shown on the screen: a window manager has framed it by
+    // then, and its title bar must stay on the screen too. Later moves are the user's, and left
+    // as they are. Queued, so that the window is not moved from inside its own exposure.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !framePlaced_ && windowHandle()->isExposed()) {
         framePlaced_ = true;
-        FitOnItsScreen();
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { FitOnItsScreen(); }, Qt::QueuedConnection);
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Stop() { Timer1->stop(); }
