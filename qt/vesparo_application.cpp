@@ -47,12 +47,6 @@ namespace {
 std::string firstStartupWarning;
 bool startingUp = false;
 
-bool Unset(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value == nullptr || *value == '\0';
-}
-
 // Qt's word for a platform plug-in that is not installed names neither the package that has it
 // nor a way round it: a system installed without its recommended packages meets this on Wayland.
 std::string WithRemedy(const std::string& reason)
@@ -61,6 +55,12 @@ std::string WithRemedy(const std::string& reason)
         return "Qt's Wayland platform plug-in is not installed: install the qt6-wayland package, or run the "
                "program on X11 with QT_QPA_PLATFORM=xcb";
     return reason;
+}
+
+bool Unset(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value == nullptr || *value == '\0';
 }
 
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -77,7 +77,6 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
-
     reason = WithRemedy(reason);
     if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
         reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
