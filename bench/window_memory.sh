@@ -2,10 +2,11 @@
 # The window's resident memory on each kind of display, against a bare Qt Widgets window of the
 # same size with a list and a button (bench/bare_window.cpp) on the same display in the same run:
 # X11 (Xvfb), Weston alone (the window draws its own title bar), Weston with XWayland (the same;
-# and on X11 when the user picks it), sway (its frame). Each figure is the median of the rounds,
+# and on X11 when the user picks it), Mutter without X (GNOME's compositor, nested on the Xvfb; the
+# window's own bar), sway (its frame). Each figure is the median of the rounds,
 # each run measured after 3 s; the difference is what the program keeps beyond Qt's own.
 #
-#   bench/window_memory.sh     about 90 s; needs a built build/bin/vesparo and vesparo_bare_window
+#   bench/window_memory.sh     about 2 minutes; needs a built build/bin/vesparo and vesparo_bare_window
 #
 # VESPARO_MEMORY_ROUNDS (3) picks another number of rounds. Fonts set most of a Qt window's memory
 # (a desktop's Noto families add about 10 MiB to both), so only the difference carries over to
@@ -17,7 +18,7 @@ program="$root/build/bin/vesparo"
 bare="$root/build/bin/vesparo_bare_window"
 rounds="${VESPARO_MEMORY_ROUNDS:-3}"
 [ -x "$program" ] && [ -x "$bare" ] || { echo "build first: cmake -S . -B build && cmake --build build -j"; exit 1; }
-for tool in Xvfb weston Xwayland sway; do
+for tool in Xvfb weston Xwayland sway mutter dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "bench/window_memory.sh needs $tool (tools/install-deps.sh brings it)"; exit 1; }
 done
 
@@ -37,7 +38,7 @@ as_user=""
 if [ "$(id -u)" -eq 0 ]; then
     as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
 fi
-for folder in weston westonx sway client; do mkdir -m 700 "$work/$folder"; done
+for folder in weston westonx mutter sway client; do mkdir -m 700 "$work/$folder"; done
 [ -z "$as_user" ] || chown nobody:nogroup "$work/sway"
 
 wait_for() {   # what, test command...
@@ -62,6 +63,15 @@ XDG_RUNTIME_DIR="$work/westonx" weston --backend=headless-backend.so --socket=me
 servers="$servers $!"
 wait_for "Weston with XWayland" grep -q "xserver listening on display" "$work/westonx.log"
 xwayland="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/westonx.log" | head -n 1)"
+
+dbus-daemon --session --nofork --address="unix:path=$work/mutter/bus" >/dev/null 2>&1 &
+servers="$servers $!"
+wait_for "dbus-daemon" test -S "$work/mutter/bus"
+env -i PATH=/usr/bin:/bin HOME="$work/mutter" XDG_RUNTIME_DIR="$work/mutter" DISPLAY="$xvfb" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/mutter/bus" mutter --nested --wayland --no-x11 \
+    --wayland-display=memory-mutter >/dev/null 2>&1 &
+servers="$servers $!"
+wait_for Mutter test -S "$work/mutter/memory-mutter"
 
 printf 'xwayland disable\n' > "$work/sway.config"
 env -i PATH=/usr/bin:/bin HOME="$work/sway" XDG_RUNTIME_DIR="$work/sway" WLR_BACKENDS=headless \
@@ -91,6 +101,7 @@ sessions="X11 (Xvfb)|DISPLAY=$xvfb|
 Weston, the window's own bar|XDG_RUNTIME_DIR=$work/weston WAYLAND_DISPLAY=memory-weston|QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 Weston with XWayland, the window's own bar|XDG_RUNTIME_DIR=$work/westonx WAYLAND_DISPLAY=memory-westonx DISPLAY=$xwayland|QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 XWayland (QT_QPA_PLATFORM=xcb)|XDG_RUNTIME_DIR=$work/westonx WAYLAND_DISPLAY=memory-westonx DISPLAY=$xwayland QT_QPA_PLATFORM=xcb|
+Mutter, the window's own bar|XDG_RUNTIME_DIR=$work/mutter WAYLAND_DISPLAY=memory-mutter|QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 sway, its frame|WAYLAND_DISPLAY=$sway_socket|QT_WAYLAND_DISABLE_WINDOWDECORATION=1"
 
 echo "$(uname -sr), Qt $(dpkg-query -W -f '${Version}' libqt6core6 2>/dev/null || echo '?'), $(fc-list | wc -l) fonts, $rounds rounds"
