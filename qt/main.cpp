@@ -9,6 +9,7 @@
 #include "qt/locale_text.h"
 #include "qt/main_window.h"
 #include "qt/termination_signals.h"
+#include "qt/title_bar.h"
 #include "qt/vesparo_application.h"
 #include "qt/wayland_setup.h"
 
@@ -30,7 +31,7 @@ int RunWindow(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
     KeepLocaleCharacterSet();
-    PrepareForWayland();
+    const bool ownTitleBar = PrepareForWayland();
     VesparoApplication application(qtArgc, qtArgv);
     RestoreDefaultMessages();
 
@@ -52,6 +53,8 @@ int RunWindow(int argc, char** argv)
     try {
         StartDrawingThread();
         TForm1 Form1;
+        if (ownTitleBar && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            AddTitleBar(Form1);
         CheckDescriptorsForRefreshing();
         CheckFileSizeForRefreshing();
         Form1.show();

@@ -11,13 +11,16 @@
 #include <QListView>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <iostream>
 
 #include "qt/list_box_delegate.h"
 #include "qt/list_box_view.h"
 #include "qt/list_copy.h"
+#include "qt/screen_fit.h"
 #include "qt/vesparo_application.h"
 
 namespace {
@@ -169,6 +172,7 @@ TForm1::TForm1(vesparo::CycleSources sources, QWidget* parent)
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
 
     FormCreate();
+    FitOnItsScreen();
     Timer1->start();
 }
 
@@ -215,17 +219,51 @@ void TForm1::showEvent(QShowEvent* event)
     // has moved the focus in the window, and showing a window forgets that it has; this stands
     // for it.
     setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!framePlaced_ && windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
 }
 
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Minimised, the window may stay mapped (compositing window managers keep it for their
+    // previews) and would repaint each change nobody sees; the rows stay current all the same,
+    // and turning updates on again paints the window once.
+    if (event->type() == QEvent::WindowStateChange)
+        setUpdatesEnabled((windowState() & Qt::WindowMinimized) == 0);
     // Qt's own Wayland title bar offers maximize whatever the window's flags say; the window
     // keeps its fixed size by leaving such a state as soon as it is in it.
     static constexpr Qt::WindowStates kLarger = Qt::WindowMaximized | Qt::WindowFullScreen;
     if (event->type() == QEvent::WindowStateChange && (windowState() & kLarger) != 0)
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~kLarger); }, Qt::QueuedConnection);
+}
+
+void TForm1::FitOnItsScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // The frame is the window's own until a window manager has framed it.
+    const QRect frame = frameGeometry();
+    const QRect fitted = FitOnScreen(frame, screen->availableGeometry());
+    if (fitted != frame)
+        move(pos() + fitted.topLeft() - frame.topLeft());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once, when the window is first shown on the screen: a window manager has framed it by
+    // then, and its title bar must stay on the screen too. Later moves are the user's, and left
+    // as they are. Queued, so that the window is not moved from inside its own exposure.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !framePlaced_ && windowHandle()->isExposed()) {
+        framePlaced_ = true;
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { FitOnItsScreen(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Stop() { Timer1->stop(); }

@@ -39,9 +39,13 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
+    // Moves the window, with its frame once the window manager has given it one, onto the
+    // available area of its screen.
+    void FitOnItsScreen();
 
     // RefreshTimer
     void Stop() override;
@@ -50,4 +54,5 @@ private:
     ListBoxModel* model_ = nullptr;
     vesparo::BaselineState baseline_;
     std::unique_ptr<vesparo::RefreshCycle> cycle_;
+    bool framePlaced_ = false;
 };

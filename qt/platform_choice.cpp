@@ -26,20 +26,25 @@ DisplaySettings ChooseDisplaySettings(const DisplayEnvironment& environment, Way
 {
     if (!NeedsCompositorAnswer(environment))
         return {};
-    // Qt's own title bar costs a GPU driver's memory (Qt loads its EGL integration to draw it) and
-    // offers maximize even on a fixed-size window, so it is the last resort: a compositor's frame
-    // comes first, then the X server's window manager.
+    // Qt's own title bar is never chosen: it costs a GPU driver's memory (Qt 6.4 draws it only
+    // with its EGL integration) and offers maximize on a fixed-size window, which a compositor
+    // that holds clients to the protocol (Weston) answers by ending the program. Where the
+    // compositor draws no frame the window draws its own, at the output's scale; under XWayland a
+    // scaled GNOME session would show an upscaled, blurred window instead.
     switch (compositor) {
     case WaylandCompositor::DecoratesWindows:
-        return {std::nullopt, "1"};
+        return {std::nullopt, "1", false};
     case WaylandCompositor::None:
         return {};
     case WaylandCompositor::LeavesDecorationToClients:
+        return {std::nullopt, "1", true};
     case WaylandCompositor::NotAsked:
         break;
     }
+    // A socket handed over, so what the compositor offers is not known: X11 when an X server is
+    // at hand, where the window manager frames the window whatever the compositor does, and on
+    // Wayland the window's own bar.
     if (!Given(environment.qtPlatform) && Given(environment.display))
-        // X11 first, and Wayland with Qt's title bar should that X server not answer.
-        return {"xcb;wayland", std::nullopt};
-    return {};
+        return {"xcb;wayland", "1", true};
+    return {std::nullopt, "1", true};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Which of Qt's display platforms the window uses, and whether Qt draws a title bar of its own on
 // Wayland: chosen from the environment and from what the Wayland compositor offers, so that the
-// window always has a caption, a close and a minimize control.
+// window always has a caption, a close and a minimize control, and no maximize.
 
 #include <optional>
 #include <string>
@@ -28,6 +28,8 @@ struct DisplayEnvironment {
 struct DisplaySettings {
     std::optional<std::string> qtPlatform;
     std::optional<std::string> disableDecoration;
+    // Should the window come up on Wayland, it draws its own title bar (title_bar.h).
+    bool ownTitleBar = false;
 
     bool operator==(const DisplaySettings&) const = default;
 };

@@ -45,6 +45,17 @@ void VesparoApplication::ReportError(const std::string& message)
 namespace {
 
 std::string firstStartupWarning;
+bool startingUp = false;
+
+// Qt's word for a platform plug-in that is not installed names neither the package that has it
+// nor a way round it: a system installed without its recommended packages meets this on Wayland.
+std::string WithRemedy(const std::string& reason)
+{
+    if (reason.rfind("Could not find the Qt platform plugin \"wayland\"", 0) == 0)
+        return "Qt's Wayland platform plug-in is not installed: install the qt6-wayland package, or run the "
+               "program on X11 with QT_QPA_PLATFORM=xcb";
+    return reason;
+}
 
 bool Unset(const char* variable)
 {
@@ -66,6 +77,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
+    reason = WithRemedy(reason);
     if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
         reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::fprintf(stderr, "vesparo: cannot open a display: %s\n", reason.c_str());
@@ -75,6 +87,23 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 }  // namespace
 
-void ExitCleanlyIfNoDisplay() { qInstallMessageHandler(StartupMessages); }
+void ExitCleanlyIfNoDisplay()
+{
+    startingUp = true;
+    qInstallMessageHandler(StartupMessages);
+}
 
-void RestoreDefaultMessages() { qInstallMessageHandler(nullptr); }
+void RestoreDefaultMessages()
+{
+    startingUp = false;
+    qInstallMessageHandler(nullptr);
+}
+
+bool KeepAsStartupReason(const std::string& message)
+{
+    if (!startingUp)
+        return false;
+    if (firstStartupWarning.empty())
+        firstStartupWarning = message.substr(0, message.find('\n'));
+    return true;
+}

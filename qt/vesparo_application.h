@@ -49,3 +49,7 @@ void RunGuarded(Handler&& handler)
 void ExitCleanlyIfNoDisplay();
 // Hands Qt's messages back to its default handler once the application object exists.
 void RestoreDefaultMessages();
+// A message of a library below Qt's during start-up (libwayland's, say): kept as the reason the
+// one line gives should no display open, instead of printed before it. False once start-up is
+// over, when the caller prints it as it would have been.
+bool KeepAsStartupReason(const std::string& message);

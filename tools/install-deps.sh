@@ -6,7 +6,7 @@ packages="cmake g++ make pkgconf git
     qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 procps xvfb xauth x11-apps xdotool imagemagick time
-    qt6-wayland weston libwayland-dev xwayland sway
+    qt6-wayland weston libwayland-dev xwayland sway mutter
     fonts-wine
     x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi locales
     clang libclang-rt-14-dev

@@ -191,7 +191,11 @@ void ListBox::Show(std::size_t oldCount)
     const bool scrollingChanged = UpdateExtent(oldCount);
     SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
 
-    if (rows_.size() == oldCount && !scrollingChanged) {
+    if (IsIconic(GetAncestor(control_, GA_ROOT)) != FALSE) {
+        // Minimised, the window shows nothing, and restoring it repaints the whole of it: the
+        // control's own request to repaint, and any other, is dropped meanwhile.
+        RedrawWindow(control_, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);
+    } else if (rows_.size() == oldCount && !scrollingChanged) {
         // Every row but the replaced ones shows what it showed, where it showed it: the control's
         // own request to repaint (and erase) all of it, once redrawing is back on, is dropped.
         RedrawWindow(control_, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);

@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,7 +116,10 @@ private:
 
 class OnScreen : public vesparo::testing::ScreenInNamespace {
 protected:
-    OnScreen() : ScreenInNamespace({"/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xwd"}) {}
+    explicit OnScreen(std::string size = "640x640")
+        : ScreenInNamespace({"/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xwd"}, std::move(size))
+    {
+    }
 
     using Environment = std::map<std::string, std::optional<std::string>>;
     Environment OnDisplay(const std::map<std::string, std::string>& more = {}) const
@@ -336,6 +340,55 @@ TEST_F(OnScreen, WindowCarriesItsIcon)
     const std::string icon = X("xprop -id " + window + " -notype _NET_WM_ICON");
     EXPECT_EQ(icon.rfind("_NET_WM_ICON = ", 0), 0u) << icon;
     EXPECT_NE(icon.find("Icon (48 x 48):"), std::string::npos) << icon.substr(0, 200);
+}
+
+// A 1024x768 screen, where a scaled window with its stored place would run off the edge.
+class OnSmallScreen : public OnScreen {
+protected:
+    OnSmallScreen() : OnScreen("1024x768") {}
+};
+
+// At a larger scale the window and its stored place grow together: the window is moved onto the
+// screen, whole, as little as it takes; at scale 1 it stays where it is stored.
+TEST_F(OnSmallScreen, WholeWindowIsOnTheScreenAtLargerScales)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        std::array<int, 4> expected;   // left, top, width, height; -1 for any that keeps it whole on the screen
+    };
+    const Case cases[] = {
+        {"scale 1", {}, {274, 261, 333, 334}},
+        // 512x384 as the window sees it: pushed left and up by as much as it overhangs.
+        {"scale 2", {{"QT_SCALE_FACTOR", "2"}}, {2 * (512 - 333), 2 * (384 - 334), 666, 668}},
+        {"a font resolution of 144", {{"QT_FONT_DPI", "144"}}, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        program.Start(OnDisplay(c.environment));
+        const std::string window = WindowOf(program.pid());
+        ASSERT_FALSE(window.empty()) << program.Stderr();
+        std::this_thread::sleep_for(300ms);
+        const std::string info = X("xwininfo -id " + window);
+        std::array<int, 4> seen{};
+        const char* const fields[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const std::size_t at = info.find(fields[i]);
+            ASSERT_NE(at, std::string::npos) << info;
+            seen[i] = std::stoi(info.substr(at + std::strlen(fields[i])));
+        }
+        program.Stop();
+        EXPECT_GE(seen[0], 0);
+        EXPECT_GE(seen[1], 0);
+        EXPECT_LE(seen[0] + seen[2], 1024) << info;
+        EXPECT_LE(seen[1] + seen[3], 768) << info;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (c.expected[i] >= 0) {
+                EXPECT_EQ(seen[i], c.expected[i]) << fields[i];
+            }
+        }
+    }
 }
 
 TEST_F(OnScreen, QtOptionsOnTheCommandLineChangeNothing)

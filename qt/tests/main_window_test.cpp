@@ -62,6 +62,17 @@ std::vector<InterfaceRow> Rows(int n, std::uint64_t received = 1536)
     return rows;
 }
 
+// Counts the paints of the widget it filters the events of.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     CycleSources Sources()
@@ -261,15 +272,7 @@ TEST_F(WindowTest, OneRepaintPerCycle)
     ASSERT_TRUE(NextCycle(seen));
     Pump(50);   // the first cycle's paint
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     form.ListBox1->viewport()->installEventFilter(&counter);
     form.Timer1->stop();
     for (int round = 1; round <= 5; ++round) {
@@ -283,6 +286,43 @@ TEST_F(WindowTest, OneRepaintPerCycle)
         Pump(50);   // room for any further paint this cycle might have caused
         EXPECT_EQ(counter.paints - before, 1) << "round " << round;
     }
+}
+
+// Minimised, the window keeps its rows current and paints nothing, however they change; shown
+// again, it paints them once, as they are then.
+TEST_F(WindowTest, MinimisedPaintsNothingAndPaintsOnceWhenShownAgain)
+{
+    FakeTable::Instance().Set(Rows(10));
+    TForm1 form(Sources());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int seen = 0;
+    ASSERT_TRUE(NextCycle(seen));
+    Pump(50);
+
+    PaintCounter counter;
+    form.ListBox1->viewport()->installEventFilter(&counter);
+    form.showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return form.isMinimized(); }));
+    const int before = counter.paints;
+    // 5 s of cycles, the first row changing in each (1 KiB more on the first interface).
+    QElapsedTimer clock;
+    clock.start();
+    for (std::uint64_t more = 1; clock.elapsed() < 5000; ++more) {
+        FakeTable::Instance().Set(Rows(10, 1536 + 1024 * more));
+        ASSERT_TRUE(NextCycle(seen));
+    }
+    EXPECT_EQ(counter.paints - before, 0);
+    form.Timer1->stop();
+    Pump(150);   // the last cycle's changes, had they asked for a paint
+    const QString current = Row(form, 2);
+    EXPECT_NE(current, QStringLiteral("In (Byte): 1.50 KB")) << "the rows stopped following the counters";
+
+    form.showNormal();
+    ASSERT_TRUE(WaitUntil([&] { return counter.paints > before; }));
+    Pump(150);   // room for a second paint, if showing again asked for more than one
+    EXPECT_EQ(counter.paints - before, 1);
+    EXPECT_EQ(Row(form, 2), current);
 }
 
 TEST_F(WindowTest, ErrorInACycleShowsOneBoxAndTheLoopGoesOn)

@@ -18,7 +18,11 @@ namespace vesparo::testing {
 class ScreenInNamespace : public ::testing::Test {
 protected:
     // `tools`: the X clients the test acts on the window with; without one it is skipped.
-    explicit ScreenInNamespace(std::vector<std::string> tools) : tools_(std::move(tools)) {}
+    // `size`: the screen's, in pixels.
+    explicit ScreenInNamespace(std::vector<std::string> tools, std::string size = "640x640")
+        : tools_(std::move(tools)), size_(std::move(size))
+    {
+    }
 
     // Skips the test, saying why, where a tool, the namespace or the server cannot be had.
     void SetUp() override
@@ -30,7 +34,7 @@ protected:
         ns = NetworkNamespace::Create(whyNot);
         if (!ns)
             GTEST_SKIP() << whyNot;
-        display = std::make_unique<VirtualDisplay>(whyNot);
+        display = std::make_unique<VirtualDisplay>(whyNot, size_);
         if (!display->running())
             GTEST_SKIP() << whyNot;
     }
@@ -41,6 +45,7 @@ protected:
 
 private:
     std::vector<std::string> tools_;
+    std::string size_;
 };
 
 }  // namespace vesparo::testing

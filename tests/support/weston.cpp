@@ -24,6 +24,8 @@ constexpr const char* kWeston = "/usr/bin/weston";
 constexpr const char* kXWayland = "/usr/bin/Xwayland";
 constexpr const char* kSway = "/usr/bin/sway";
 constexpr const char* kSwaymsg = "/usr/bin/swaymsg";
+constexpr const char* kMutter = "/usr/bin/mutter";
+constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 constexpr uid_t kNobody = 65534;
 
 std::string LastLine(const fs::path& log)
@@ -77,7 +79,7 @@ std::optional<fs::path> Entry(const fs::path& folder, const std::string& prefix,
 
 }  // namespace
 
-HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX)
+HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX, const std::string& xServer, int scale)
 {
     if (::access(kWeston, X_OK) != 0) {
         whyNot = "weston is not installed";
@@ -92,15 +94,23 @@ HeadlessWeston::HeadlessWeston(std::string& whyNot, bool withX)
     socket_ = "vesparo-wayland-" + std::to_string(::getpid());
     const fs::path log = runtime_.path() / "weston.log";
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
+    const std::string display = "DISPLAY=" + xServer;
     const std::string socketOption = "--socket=" + socket_;
     const std::string logOption = "--log=" + log.string();
+    const std::string scaleOption = "--scale=" + std::to_string(scale);
     // No idle time: the desktop shell would otherwise blank and lock the output mid-test.
-    std::vector<const char*> arguments = {"weston", "--backend=headless-backend.so", socketOption.c_str(),
-                                          logOption.c_str(), "--no-config", "--idle-time=0"};
+    std::vector<const char*> arguments = {"weston", xServer.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+                                          socketOption.c_str(), logOption.c_str(), "--no-config", "--idle-time=0",
+                                          scaleOption.c_str()};
+    if (!xServer.empty()) {
+        for (const char* option : {"--use-pixman", "--width=1024", "--height=768"})
+            arguments.push_back(option);
+    }
     if (withX)
         arguments.push_back("--xwayland");
     arguments.push_back(nullptr);
-    char* envp[] = {const_cast<char*>(runtime.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(runtime.c_str()), xServer.empty() ? nullptr : const_cast<char*>(display.c_str()),
+                    nullptr};
     const pid_t forked = ::fork();
     if (forked == 0) {
         Quiet({});
@@ -222,6 +232,65 @@ for view in views(json.load(sys.stdin)):
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
+}
+
+NestedMutter::NestedMutter(std::string& whyNot, const std::string& xServer)
+{
+    if (::access(kMutter, X_OK) != 0 || ::access(kDbusDaemon, X_OK) != 0) {
+        whyNot = "mutter or dbus-daemon is not installed";
+        return;
+    }
+    ::chmod(runtime_.path().c_str(), 0700);
+    socket_ = "vesparo-mutter-" + std::to_string(::getpid());
+    const fs::path busSocket = runtime_.path() / "bus";
+    const fs::path log = runtime_.path() / "mutter.log";
+    const std::string address = "unix:path=" + busSocket.string();
+    const std::string addressOption = "--address=" + address;
+    const pid_t daemon = ::fork();
+    if (daemon == 0) {
+        Quiet({});
+        ::execl(kDbusDaemon, "dbus-daemon", "--session", "--nofork", addressOption.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bus_ = ChildProcess(daemon);
+    for (int i = 0; i < 200 && bus_.Running() && !fs::exists(busSocket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!fs::exists(busSocket)) {
+        whyNot = "dbus-daemon did not open its socket";
+        return;
+    }
+    std::vector<std::string> entries = {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "HOME=" + runtime_.path().string(),
+                                        "PATH=/usr/bin:/bin", "DISPLAY=" + xServer,
+                                        "DBUS_SESSION_BUS_ADDRESS=" + address};
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string displayOption = "--wayland-display=" + socket_;
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        Quiet(log);
+        ::execle(kMutter, "mutter", "--nested", "--wayland", "--no-x11", displayOption.c_str(), static_cast<char*>(nullptr),
+                 envp.data());
+        ::_exit(127);
+    }
+    compositor_ = ChildProcess(forked);
+    if (!compositor_.held()) {
+        whyNot = "fork failed";
+        return;
+    }
+    const fs::path listening = runtime_.path() / socket_;
+    for (int i = 0; i < 400 && !fs::exists(listening); ++i) {
+        if (!compositor_.Running()) {
+            whyNot = "mutter did not start: " + LastLine(log);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!fs::exists(listening)) {
+        whyNot = "mutter did not open its socket within 10 s: " + LastLine(log);
+        compositor_.End();
+    }
 }
 
 }  // namespace vesparo::testing

@@ -1,8 +1,9 @@
 #pragma once
 // Headless Wayland compositors of the test's own, each with a runtime folder of its own, for the
 // real window under a real Wayland session: Weston (which leaves title bars to its clients), with
-// an X server of its own if asked (XWayland, whose window manager frames X windows), and sway
-// (which draws its clients' title bars, xdg-decoration).
+// an X server of its own if asked (XWayland, whose window manager frames X windows), sway
+// (which draws its clients' title bars, xdg-decoration), and Mutter without X (GNOME's, which
+// leaves title bars to its clients), shown in a window on an X server.
 
 #include <filesystem>
 #include <string>
@@ -15,8 +16,10 @@ namespace vesparo::testing {
 class HeadlessWeston {
 public:
     // Starts Weston's headless backend, with XWayland when `withX`; `whyNot` says why not when it
-    // cannot (check running()).
-    explicit HeadlessWeston(std::string& whyNot, bool withX = false);
+    // cannot (check running()). With `xServer` (":93", say) Weston shows its 1024x768 output in a
+    // window on that X server instead, where `xdotool` moves the pointer and clicks inside Wayland
+    // windows. `scale` is the output's.
+    explicit HeadlessWeston(std::string& whyNot, bool withX = false, const std::string& xServer = "", int scale = 1);
     ~HeadlessWeston() = default;   // the compositor ends with its ChildProcess
     HeadlessWeston(const HeadlessWeston&) = delete;
     HeadlessWeston& operator=(const HeadlessWeston&) = delete;
@@ -58,6 +61,27 @@ private:
     TempDir clientRuntime_;
     std::string socket_;
     std::string ipcSocket_;
+    ChildProcess compositor_;
+};
+
+// Mutter as a Wayland compositor without XWayland, its 800x600 output in a window on the X server
+// `xServer`, where xdotool moves the pointer and clicks inside Wayland windows; with a session bus
+// of its own, which it needs.
+class NestedMutter {
+public:
+    NestedMutter(std::string& whyNot, const std::string& xServer);
+    ~NestedMutter() = default;   // the compositor ends before its bus
+    NestedMutter(const NestedMutter&) = delete;
+    NestedMutter& operator=(const NestedMutter&) = delete;
+
+    bool running() const { return compositor_.held(); }
+    const std::filesystem::path& runtimeDirectory() const { return runtime_.path(); }
+    const std::string& socket() const { return socket_; }
+
+private:
+    TempDir runtime_;
+    std::string socket_;
+    ChildProcess bus_;
     ChildProcess compositor_;
 };
 

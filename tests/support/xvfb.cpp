@@ -41,8 +41,9 @@ std::string ReadDisplayNumber(int fd)
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(std::string& whyNot)
+VirtualDisplay::VirtualDisplay(std::string& whyNot, const std::string& size)
 {
+    const std::string screen = size + "x24";
     if (!std::filesystem::exists("/usr/bin/Xvfb")) {
         whyNot = "Xvfb is not installed";
         return;
@@ -67,7 +68,7 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot)
             // Only the write end crosses exec.
             ::fcntl(pipe[1], F_SETFD, 0);
             ::execl("/usr/bin/Xvfb", "Xvfb", wanted.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0",
-                    "640x640x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                    screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const int forkError = errno;

@@ -9,8 +9,9 @@ namespace vesparo::testing {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb on a free display; `whyNot` says why not when it cannot (check running()).
-    explicit VirtualDisplay(std::string& whyNot);
+    // Starts Xvfb on a free display with a screen of `size` ("1024x768"); `whyNot` says why not
+    // when it cannot (check running()).
+    explicit VirtualDisplay(std::string& whyNot, const std::string& size = "640x640");
     ~VirtualDisplay() = default;   // the server ends with its ChildProcess
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -16,6 +16,7 @@
 
 #include "tests/support/stand_in_table.h"
 #include "win32/main_window.h"
+#include "win32/tests/paint_log.h"
 #include "win32/tests/vesparo_process.h"
 #include "win32/work_area.h"
 
@@ -25,12 +26,13 @@ using vesparo::testing::VesparoWindows;
 using vesparo::testing::WindowText;
 using vesparo::testing::Children;
 using vesparo::testing::ClassName;
+using vesparo::testing::PaintLog;
 
 namespace {
 
 // What the stand-ins saw, shared with the test.
 struct Seen {
-    const StandInTable* table = nullptr;   // owned by the window's cycle
+    StandInTable* table = nullptr;   // owned by the window's cycle
     int writes = 0;
     std::vector<std::string> lines;   // the list at the last status write
 };
@@ -245,6 +247,60 @@ TEST_F(MainWindow, MovedToAScreenOfOtherDpiItsFontControlsAndFrameFollow)
         else
             EXPECT_GT(extent, extentBefore);
     }
+}
+
+// The second row of the list that starts with `start`: eth0's, of the stand-in table's two.
+std::string SecondRowStarting(const std::vector<std::string>& rows, const std::string& start)
+{
+    int found = 0;
+    for (const std::string& row : rows)
+        if (row.rfind(start, 0) == 0 && ++found == 2)
+            return row;
+    return "";
+}
+
+std::vector<std::string> ControlRows(HWND list)
+{
+    std::vector<std::string> rows;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring row(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)), L'\0');
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()));
+        rows.emplace_back(row.begin(), row.end());   // ASCII rows
+    }
+    return rows;
+}
+
+// Minimised, the window keeps its rows current and has nothing painted, however they change;
+// restored, the list is painted once, as its rows are then.
+TEST_F(MainWindow, MinimisedPaintsNothingAndTheListOnceWhenRestored)
+{
+    Seen seen;
+    TForm1* form = Open(StandIns(OpenOutcome::Bound, seen));
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(RunLoop(*form, 300));
+    ShowWindow(form->Handle, SW_MINIMIZE);
+    ASSERT_NE(IsIconic(form->Handle), FALSE);
+    ASSERT_FALSE(RunLoop(*form, 200));
+    PaintLog log(form->ListBox1);
+    log.Forget();
+    // 5 s of cycles, eth0's In line changing in each (1 MiB more).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const int writesBefore = seen.writes;
+    while (std::chrono::steady_clock::now() < end) {
+        seen.table->rows[1].inOctets += 1024 * 1024;
+        ASSERT_FALSE(RunLoop(*form, 100));
+    }
+    EXPECT_GT(seen.writes - writesBefore, 10);
+    EXPECT_EQ(log.paints, 0);
+    ASSERT_FALSE(RunLoop(*form, 200));   // the last change taken in
+    const std::string shown = SecondRowStarting(ControlRows(form->ListBox1), "In (Byte)");
+    EXPECT_EQ(shown, SecondRowStarting(seen.lines, "In (Byte)")) << "the rows stopped following the counters";
+
+    ShowWindow(form->Handle, SW_RESTORE);
+    ASSERT_FALSE(RunLoop(*form, 500));   // five cycles, the rows unchanged
+    EXPECT_EQ(log.paints, 1);
+    EXPECT_EQ(SecondRowStarting(ControlRows(form->ListBox1), "In (Byte)"), shown);
 }
 
 TEST_F(MainWindow, NoLibraryStopsRefreshingAndTheWindowStays)
