@@ -32,9 +32,12 @@ make)
     [ "$#" -ge 3 ] || usage
     root="$1" release="$2" arch="$3"
     shift 3
-    include="$(printf '%s,' "$@")"
-    mmdebstrap --variant=minbase --architectures="$arch" ${include:+--include="${include%,}"} \
-        "$release" "$root"
+    include=""
+    if [ "$#" -gt 0 ]; then
+        include="--include=$(printf '%s,' "$@")"
+    fi
+    # shellcheck disable=SC2086
+    mmdebstrap --variant=minbase --architectures="$arch" $include "$release" "$root"
     ;;
 run)
     [ "$#" -ge 3 ] || usage
