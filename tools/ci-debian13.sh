@@ -22,7 +22,12 @@ in_root() {
 }
 
 echo "+ (Debian 13) $readme_test"
-{ in_root sh -c "$readme_test" 2>&1; echo "$?" >"$work/status"; } | tee "$work/test.log"
+# Its status through a file, as a pipeline's is tee's.
+{
+    status=0
+    in_root sh -c "$readme_test" 2>&1 || status=$?
+    echo "$status" >"$work/status"
+} | tee "$work/test.log"
 in_root sh -c 'echo "Debian $(cat /etc/debian_version);" \
     "$(g++ --version | head -n 1);" "$(clang++ --version | head -n 1);" \
     "Qt $(dpkg-query -W -f "\${Version}" qt6-base-dev)"'
