@@ -44,6 +44,6 @@ if [ "$status" -ne 0 ]; then
 fi
 
 in_root sh -c 'cd build && cpack -G DEB'
-in_root lintian --fail-on error,warning,info --display-info build/vesparo_*.deb
+in_root sh -c 'lintian --fail-on error,warning,info --display-info build/vesparo_*.deb'
 echo "Debian 13 package: $(cd "$work/src/build" && ls vesparo_*.deb), lintian-clean"
 in_root tools/check-package.sh build
