@@ -3,13 +3,29 @@
 # dpkg-shlibdeps (from dpkg-dev). `cmake --install` installs the same licence, changelog and
 # stripped binaries.
 
+# A package depends on the library versions of the Debian release it is made on, so its version
+# names that release as Debian's own updates do: 0.1.0+deb12 made on Debian 12, 0.1.0+deb13 on
+# Debian 13, the later release's the greater, so upgrading the machine upgrades the program too.
+# Elsewhere (a Debian without a release number, another system) the version is the plain one.
+set(VESPARO_DEBIAN_RELEASE_SUFFIX "")
+if(EXISTS /etc/os-release)
+    file(STRINGS /etc/os-release os_id REGEX "^ID=")
+    file(STRINGS /etc/os-release os_version_id REGEX "^VERSION_ID=")
+    if(os_id STREQUAL "ID=debian" AND os_version_id MATCHES "^VERSION_ID=\"?([0-9]+)\"?$")
+        set(VESPARO_DEBIAN_RELEASE_SUFFIX +deb${CMAKE_MATCH_1})
+    endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION}${VESPARO_DEBIAN_RELEASE_SUFFIX})
+
 # The licence and the changelog, in /usr/share/doc/vesparo as Debian keeps them: the changelog
-# compressed without a name or time stamp, so the same source makes the same package.
+# compressed without a name or time stamp, so the same source makes the same package, its newest
+# entry with the package's version.
 set(VESPARO_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_custom_command(
     OUTPUT ${VESPARO_CHANGELOG_GZ}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
-    COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/debian/changelog ${VESPARO_CHANGELOG_GZ}
+    COMMAND sh -c "sed \"1s/^\\(vesparo ([^)]*\\))/\\1$3)/\" \"$1\" | gzip -9nc >\"$2\""
+            sh ${PROJECT_SOURCE_DIR}/debian/changelog ${VESPARO_CHANGELOG_GZ} "${VESPARO_DEBIAN_RELEASE_SUFFIX}"
     DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
     VERBATIM)
 add_custom_target(vesparo_changelog ALL DEPENDS ${VESPARO_CHANGELOG_GZ})

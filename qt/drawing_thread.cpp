@@ -3,6 +3,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <pthread.h>
 #include <stdexcept>
@@ -31,20 +32,37 @@ int TryThread()
     return error;
 }
 
+// Newer Qt (6.8, not 6.4) splits its drawing among the threads of a pool of the GUI library's own
+// instead of the global one. No public call gives that pool; it is found by the exported name of
+// the internal call Qt's drawing code gets it with, which Qt 6.4 does not have.
+QThreadPool* GuiLibraryPool()
+{
+    void* const found = ::dlsym(RTLD_DEFAULT, "_ZN18QThreadPoolPrivate13qtGuiInstanceEv");
+    return found != nullptr ? reinterpret_cast<QThreadPool* (*)()>(found)() : nullptr;
+}
+
+// The pool's thread is started now, while the one just tried can be again.
+void StartTheOneThread(QThreadPool& pool)
+{
+    pool.setStackSize(static_cast<uint>(kStackSize));
+    pool.setExpiryTimeout(-1);
+    pool.setMaxThreadCount(1);
+    const auto ran = std::make_shared<QSemaphore>();
+    pool.start([ran] { ran->release(); });
+    // Bounded, as a thread that failed to start after all never runs its task.
+    if (!ran->tryAcquire(1, 10000))
+        throw std::runtime_error("cannot start a thread");
+}
+
 }  // namespace
 
 void StartDrawingThread()
 {
-    if (const int error = TryThread(); error != 0)
-        throw std::runtime_error(std::string("cannot start a thread: ") + std::strerror(error));
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setStackSize(static_cast<uint>(kStackSize));
-    pool->setExpiryTimeout(-1);
-    pool->setMaxThreadCount(1);
-    // The pool's thread is started now, while the one just tried can be again.
-    const auto ran = std::make_shared<QSemaphore>();
-    pool->start([ran] { ran->release(); });
-    // Bounded, as a thread that failed to start after all never runs its task.
-    if (!ran->tryAcquire(1, 10000))
-        throw std::runtime_error("cannot start a thread");
+    for (QThreadPool* pool : {QThreadPool::globalInstance(), GuiLibraryPool()}) {
+        if (pool == nullptr)
+            continue;
+        if (const int error = TryThread(); error != 0)
+            throw std::runtime_error(std::string("cannot start a thread: ") + std::strerror(error));
+        StartTheOneThread(*pool);
+    }
 }

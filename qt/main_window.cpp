@@ -89,6 +89,12 @@ void SetUpFrame(QWidget& form)
     form.setObjectName(QStringLiteral("Form1"));
     form.setWindowTitle(QStringLiteral("Vesparo"));
     LoadResources();
+    // Qt 6.8 makes a widget's accessible interface while QWidget's constructor runs, when the
+    // object is no TForm1 yet, and keeps it: the window would be a client area to a screen
+    // reader, not a frame. That one goes, and the next comes from FormAccessible.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&form);
+        made != nullptr && made->role() != QAccessible::Window)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     form.setWindowIcon(QIcon(QStringLiteral(":/vesparo/vesparo.png")));
     form.move(274, 261);
     form.setFixedSize(333, 334);

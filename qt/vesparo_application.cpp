@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "qt/locale_text.h"
@@ -63,18 +64,28 @@ bool Unset(const char* variable)
     return value == nullptr || *value == '\0';
 }
 
-void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+std::string FirstLine(const QString& message)
+{
+    const std::string text = message.toLocal8Bit().toStdString();
+    return text.substr(0, text.find('\n'));
+}
+
+// Why no display could be opened is what the platform plug-ins say (their categories are
+// "qt.qpa.*"); Qt's other start-up warnings, such as that of Qt 6.8 about a locale that is not
+// UTF-8, which comes first, say nothing about the display.
+bool FromAPlatformPlugin(const QMessageLogContext& context)
+{
+    return context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0;
+}
+
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type != QtFatalMsg) {
-        if (firstStartupWarning.empty())
-            firstStartupWarning = message.toLocal8Bit().toStdString();
+        if (firstStartupWarning.empty() && FromAPlatformPlugin(context))
+            firstStartupWarning = FirstLine(message);
         return;
     }
-    std::string reason = firstStartupWarning;
-    if (reason.empty()) {
-        reason = message.toLocal8Bit().toStdString();
-        reason = reason.substr(0, reason.find('\n'));
-    }
+    std::string reason = firstStartupWarning.empty() ? FirstLine(message) : firstStartupWarning;
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
     reason = WithRemedy(reason);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what building, testing, benchmarking and packaging Vesparo need on Debian 12.
+# Installs what building, testing, benchmarking and packaging Vesparo need on Debian 12 or 13.
 set -eu
 
 packages="cmake g++ make pkgconf git
@@ -9,7 +9,7 @@ packages="cmake g++ make pkgconf git
     qt6-wayland weston libwayland-dev xwayland sway mutter
     fonts-wine
     x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi locales
-    clang libclang-rt-14-dev
+    clang libclang-rt-dev
     dpkg-dev file appstream appstream-util desktop-file-utils lintian mandoc man-db
     linux-perf ifstat bmon nload btop python3"
 

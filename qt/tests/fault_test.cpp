@@ -136,6 +136,10 @@ TEST_F(FaultsOnScreen, CounterPast4GiBBeforeAndAfterAReset)
     NetworkNamespace::SendBytes("va", 1 * GiB);   // while the mode is on, still zero
     std::this_thread::sleep_for(300ms);
     clickReset();
+    // The program takes the click in its own time, late on a busy machine: the traffic follows
+    // once the list shows the mode off, or part of it would count from before the click.
+    ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "6.00 GB", "0.00 B", "0.00 B"))))
+        << program.ReadStatus().value_or("(none)");
 
     NetworkNamespace::SendBytes("va", 5 * GiB);
     ASSERT_TRUE(program.WaitForStatus(is(PairStatus("0.00 B", "11.00 GB", "5.00 GB", "0.00 B"))))

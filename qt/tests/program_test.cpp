@@ -323,6 +323,9 @@ TEST(Program, WithoutADisplaySaysSoAndExits)
     program.Start({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":"}});
     std::string said;
     ASSERT_NO_FATAL_FAILURE(vesparo::testing::ExpectOneLineAndStatus1(program, "vesparo: cannot open a display", said));
+    // The reason is the X plug-in's, which names the display, whatever Qt warned of before it
+    // (in the C locale the tests run in, Qt 6.8 first warns that the locale is not UTF-8).
+    EXPECT_NE(said.find("display :\n"), std::string::npos) << said;
 }
 
 // --help and --version answer on standard output and exit 0 without a display: the one named

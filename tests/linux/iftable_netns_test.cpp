@@ -41,7 +41,7 @@ std::vector<MIB_IFROW> ReadTable()
     return std::vector<MIB_IFROW>(rows.begin(), rows.end());
 }
 
-const MIB_IFROW& Row(const std::vector<MIB_IFROW>& rows, const std::string& link)
+MIB_IFROW Row(const std::vector<MIB_IFROW>& rows, const std::string& link)
 {
     const unsigned index = NetworkNamespace::Index(link);
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const MIB_IFROW& r) { return r.dwIndex == index; });
@@ -110,7 +110,7 @@ TEST(InterfaceTableInNamespace, RowsMatchWhatTheKernelReports)
     for (const auto& e : expected) {
         if (!haveTun && std::string_view(e.link) == "t0")
             continue;
-        const MIB_IFROW& row = Row(rows, e.link);
+        const MIB_IFROW row = Row(rows, e.link);
         EXPECT_EQ(FormatHardwareAddress(row.bPhysAddr, row.dwPhysAddrLen), e.address) << e.link;
         EXPECT_EQ(row.InOctets, e.in) << e.link;
         EXPECT_EQ(row.OutOctets, e.out) << e.link;

@@ -56,9 +56,12 @@ public:
     std::string Stderr() const;
     std::string OwnStderr() const;
 
-    // Waits until `done` holds for the status file's content (absent reads as nullopt).
+    // Waits until `done` holds for the status file's content (absent reads as nullopt). The
+    // default bound only stops a test that will never see it: on a machine busy with other work
+    // (every core loaded, other programs making and removing links and network namespaces) the
+    // status file has been seen to stay unchanged for over 10 s.
     bool WaitForStatus(const std::function<bool(const std::optional<std::string>&)>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
     std::optional<std::string> ReadStatus() const;
 
 private:

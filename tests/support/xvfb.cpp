@@ -52,7 +52,10 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot, const std::string& size)
     // moving on while the server says it is taken. A server left to pick its number picks the
     // lowest free one (":0" again and again as tests come and go), and under parallel tests such a
     // server now and then accepted a client's connection and never answered it: the program then
-    // hung in XOpenDisplay. The server says on -displayfd when it accepts connections.
+    // hung in XOpenDisplay. The server says on -displayfd when it accepts connections. It does not
+    // reset when its last client leaves (a helper such as xdotool, or the accessibility bus's
+    // launcher): a client that connects while it resets is turned away, as the program was on a
+    // busy machine, saying it could not connect to the display.
     const int first = 100 + static_cast<int>(::getpid() % 400);
     for (int display = first; display < first + 20 && name_.empty(); ++display) {
         int pipe[2];
@@ -68,7 +71,7 @@ VirtualDisplay::VirtualDisplay(std::string& whyNot, const std::string& size)
             // Only the write end crosses exec.
             ::fcntl(pipe[1], F_SETFD, 0);
             ::execl("/usr/bin/Xvfb", "Xvfb", wanted.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0",
-                    screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+                    screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const int forkError = errno;
