@@ -1,11 +1,15 @@
 #include "netquery/linux/iftable_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
-#include "netquery/linux/library_copy.h"
+#include "netquery/linux/file_descriptor.h"
+
 #include "netquery/linux/program_directory.h"
 
 namespace vesparo {
@@ -21,13 +25,28 @@ public:
 
     const std::string& libraryName() const override { return path_; }
     const std::string& functionName() const override { return function_; }
-    OpenResult Open() override { return library_.Open(path_); }
-    void Close() override { library_.Close(); }
+    OpenResult Open() override
+    {
+        OpenResult result = library_.Open(path_);
+        bound_ = result.outcome == OpenOutcome::Bound;
+        return result;
+    }
+    // The handle stays held for the next Open, which keeps it while the file is unchanged: the
+    // resident copy keeps the library mapped anyway, and loading it again each cycle would only
+    // cost the loader's search of what it has loaded.
+    void Close() override { bound_ = false; }
 
     std::span<const InterfaceRow> Read() override
     {
         // Clearing keeps the rows' storage from one cycle to the next.
         rows_.clear();
+        if (!bound_)
+            return rows_;
+        // The first read would otherwise dump the links once only to learn the table's size.
+        if (!sized_) {
+            buffer_.FitRows(LinksInNamespace());
+            sized_ = true;
+        }
         for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_))
             rows_.push_back(ToInterfaceRow(row));
         return rows_;
@@ -37,6 +56,8 @@ private:
     std::string path_;
     std::string function_ = kGetIfTableSymbol;
     IfTableLibrary library_;
+    bool bound_ = false;
+    bool sized_ = false;
     TableBuffer buffer_;
     std::vector<InterfaceRow> rows_;
 };
@@ -53,40 +74,62 @@ std::string InterfaceTableLibraryPath()
 
 OpenResult IfTableLibrary::Open(const std::string& path)
 {
-    Close();
     OpenResult result;
+    if (held_.handle != nullptr && StillCurrent(path, held_)) {
+        result.outcome = OpenOutcome::Bound;
+        return result;
+    }
+    Close();
     // A name without a slash would make the loader search its own path list.
     if (path.empty() || path.front() != '/') {
         result.reason = "the program's own folder is unknown";
         return result;
     }
     // The file as it is now, from a copy that no later change to the file can reach.
-    const LoadedCopy loaded = LoadCurrentCopy(path);
+    LoadedCopy loaded = LoadCurrentCopy(path);
     if (loaded.handle == nullptr) {
         result.reason = loaded.reason;
         return result;
     }
-    void* handle = loaded.handle;
     ::dlerror();
-    void* symbol = ::dlsym(handle, kGetIfTableSymbol);
+    void* symbol = ::dlsym(loaded.handle, kGetIfTableSymbol);
     if (symbol == nullptr) {
         result.outcome = OpenOutcome::FunctionMissing;
         result.reason = LoaderMessage(loaded, path);
-        ::dlclose(handle);
+        ::dlclose(loaded.handle);
         return result;
     }
     result.outcome = OpenOutcome::Bound;
-    handle_ = handle;
+    held_ = std::move(loaded);
     getIfTable_ = reinterpret_cast<GetIfTableFunction>(symbol);
     return result;
 }
 
 void IfTableLibrary::Close()
 {
-    if (handle_ != nullptr)
-        ::dlclose(handle_);
-    handle_ = nullptr;
+    if (held_.handle != nullptr)
+        ::dlclose(held_.handle);
+    held_ = {};
     getIfTable_ = nullptr;
+}
+
+std::size_t LinksInNamespace()
+{
+    const FileDescriptor file(::open("/proc/net/dev", O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return 0;
+    std::size_t lines = 0;
+    char chunk[16384];
+    for (ssize_t n; (n = ::read(file.get(), chunk, sizeof(chunk))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+    }
+    constexpr std::size_t kHeaderLines = 2;
+    return lines > kHeaderLines ? lines - kHeaderLines : 0;
 }
 
 std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer)
