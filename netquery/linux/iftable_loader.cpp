@@ -11,6 +11,7 @@
 #include "netquery/linux/file_descriptor.h"
 
 #include "netquery/linux/program_directory.h"
+#include "netquery/linux/stalled_reply.h"
 
 namespace vesparo {
 
@@ -47,8 +48,11 @@ public:
             buffer_.FitRows(LinksInNamespace());
             sized_ = true;
         }
-        for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_))
+        std::uint32_t status = iftable::NO_ERROR;
+        for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_, &status))
             rows_.push_back(ToInterfaceRow(row));
+        if (status == iftable::ERROR_TIMEOUT)
+            NoteStalledReply("link dump");
         return rows_;
     }
 
@@ -132,8 +136,11 @@ std::size_t LinksInNamespace()
     return lines > kHeaderLines ? lines - kHeaderLines : 0;
 }
 
-std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer)
+std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer, std::uint32_t* status)
 {
+    std::uint32_t ignored = 0;
+    std::uint32_t& last = status != nullptr ? *status : ignored;
+    last = iftable::ERROR_GEN_FAILURE;
     if (getIfTable == nullptr)
         return {};
     constexpr int kAttempts = 4;
@@ -141,12 +148,13 @@ std::span<const MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffe
         const std::size_t handed = buffer.bytes();
         auto size = static_cast<std::uint32_t>(handed);
         MIB_IFTABLE* table = buffer.table();
-        const std::uint32_t status = getIfTable(table, &size, 0);
-        if (status == iftable::NO_ERROR) {
+        const std::uint32_t result = getIfTable(table, &size, 0);
+        last = result;
+        if (result == iftable::NO_ERROR) {
             const std::size_t capacity = (handed - iftable::kIfTableHeaderSize) / sizeof(MIB_IFROW);
             return {table->table, std::min<std::size_t>(table->dwNumEntries, capacity)};
         }
-        if (status != iftable::ERROR_INSUFFICIENT_BUFFER || size <= handed || size > TableBuffer::kMaxBytes)
+        if (result != iftable::ERROR_INSUFFICIENT_BUFFER || size <= handed || size > TableBuffer::kMaxBytes)
             return {};
         buffer.Grow(size);
     }

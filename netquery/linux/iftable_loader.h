@@ -82,8 +82,9 @@ std::size_t LinksInNamespace();
 
 // Calls `getIfTable`, enlarging the buffer and trying again a few times when the table does
 // not fit. The rows returned lie within the buffer whatever the library claims; empty when
-// the read fails or there is no function.
-std::span<const iftable::MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer);
+// the read fails or there is no function. `status`, when given, gets the library's last result.
+std::span<const iftable::MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer,
+                                                std::uint32_t* status = nullptr);
 
 // The row as the cycle sees it: the description up to its first zero byte (or the whole
 // 256-byte field), the hardware address length at most 8. The description points into `row`.
