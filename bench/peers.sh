@@ -90,11 +90,12 @@ for n in $sizes; do
     devices="perf0 lo"
     while [ $i -lt "$n" ]; do devices="$devices perf$i"; i=$((i + 1)); done
     echo "$devices" > "$work/devices-$n"
-    ip netns exec "$ns" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display-$n" >/dev/null 2>&1 &
+    ip netns exec "$ns" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display-$n" \
+        >"$work/xvfb-$n.log" 2>&1 &
     xvfbs="$xvfbs $!"
     i=0
-    while [ ! -s "$work/display-$n" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-    [ -s "$work/display-$n" ] || { echo "Xvfb did not start in $ns"; exit 1; }
+    while [ ! -s "$work/display-$n" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
+    [ -s "$work/display-$n" ] || { echo "Xvfb did not start in $ns:"; cat "$work/xvfb-$n.log"; exit 1; }
 done
 
 measure_in() {   # scratch folder, then what peers.py measure takes
