@@ -10,7 +10,8 @@
 #
 # VESPARO_SIDE_SIZES ("10 1000"), VESPARO_SIDE_ROUNDS (5), VESPARO_SIDE_SECONDS (5, after 1.5 s
 # to settle) and VESPARO_SIDE_FOLDER (a tmpfs of its own; a folder path puts both working
-# folders under it, on whatever file system it is) pick other amounts.
+# folders under it, on whatever file system it is) pick other amounts. VESPARO_SIDE_BUSY=1 sends
+# raw frames out of the first link every 4 ms, so that its rows change in every refresh.
 set -eu
 [ $# -eq 2 ] || { echo "usage: bench/side_by_side.sh PROGRAM-A PROGRAM-B"; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "bench/side_by_side.sh needs root: it makes network namespaces"; exit 1; }
@@ -26,7 +27,9 @@ python=/usr/bin/python3
 work="$(mktemp -d "${TMPDIR:-/tmp}/vesparo-side.XXXXXX")"
 namespaces=""
 mounted=""
+sender=""
 cleanup() {
+    [ -z "$sender" ] || kill "$sender" 2>/dev/null || true
     for ns in $namespaces; do ip netns del "$ns" 2>/dev/null || true; done
     [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
     rm -rf "$work"
@@ -61,10 +64,19 @@ measure() {   # which (a or b), namespace, program
 for round in $(seq "$rounds"); do
     for n in $(printf '%s\n' $sizes | shuf); do
         rm -f "$folders/a/Status.lx" "$folders/b/Status.lx"
+        if [ "${VESPARO_SIDE_BUSY:-}" = 1 ]; then
+            ip netns exec "vesparo-side-$n-$$" "$python" "$root/bench/peers.py" send side0 &
+            sender=$!
+        fi
         measure a "vesparo-side-$n-$$" "$a" > "$work/a/result" &
         first=$!
         measure b "vesparo-side-$n-$$" "$b" > "$work/b/result"
         wait "$first" || true
+        if [ -n "$sender" ]; then
+            kill "$sender" 2>/dev/null || true
+            wait "$sender" 2>/dev/null || true
+            sender=""
+        fi
         echo "$round $n $(cat "$work/a/result") / $(cat "$work/b/result")" | tee -a "$work/results" >&2
     done
 done
