@@ -1,7 +1,11 @@
 #include "bench/floor.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -88,12 +92,18 @@ void Drain(int fd, std::vector<unsigned char>& buffer, F&& f)
 
 }  // namespace
 
+namespace {
+
+// What the last KernelFloor read, kept for the texts and for the next read's storage.
+std::vector<Link> links;
+std::vector<Counters> counters;
+std::vector<std::uint32_t> addresses;
+
+}  // namespace
+
 std::size_t KernelFloor(bool skipStatistics)
 {
     static std::vector<unsigned char> buffer(64 * 1024);
-    static std::vector<Link> links;
-    static std::vector<Counters> counters;
-    static std::vector<std::uint32_t> addresses;
     links.clear();
     counters.clear();
     addresses.clear();
@@ -153,6 +163,64 @@ std::size_t KernelFloor(bool skipStatistics)
     }
     ::close(fd);
     return links.size() + counters.size() + addresses.size();
+}
+
+namespace {
+
+void AppendCount(std::string& to, const char* label, std::uint64_t bytes)
+{
+    char text[64];
+    const int n = std::snprintf(text, sizeof(text), "%s%.2f KB", label, static_cast<double>(bytes) / 1024.0);
+    to.append(text, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::size_t JobFloor(int folder)
+{
+    if (KernelFloor(true) == 0)
+        return 0;
+    static std::string lines;
+    static std::string status;
+    lines.clear();
+    status.clear();
+    // Where the link dump came without counters, the statistics dump has them, in the same
+    // order here (both dumps walk the links alike).
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const Link& link = links[i];
+        const std::uint64_t rx = link.counted || i >= counters.size() ? link.rx : counters[i].rx;
+        const std::uint64_t tx = link.counted || i >= counters.size() ? link.tx : counters[i].tx;
+        lines.append("Description: ").append(link.name, strnlen(link.name, sizeof(link.name))).push_back('\n');
+        char address[32];
+        const int n = std::snprintf(address, sizeof(address), "MAC-adress: %02X-%02X-%02X-%02X-%02X-%02X\n",
+                                    link.address[0], link.address[1], link.address[2], link.address[3],
+                                    link.address[4], link.address[5]);
+        lines.append(address, static_cast<std::size_t>(n));
+        const std::size_t in = lines.size();
+        AppendCount(lines, "In (Byte): ", rx);
+        const std::size_t out = lines.size();
+        AppendCount(lines, "Out (Byte): ", tx);
+        status.append(lines, in, out - in).append("\r\n");
+        status.append(lines, out, lines.size() - out).append("\r\n");
+        lines.append("-------------------------------------------------\n");
+    }
+    for (const std::uint32_t address : addresses) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&address);
+        char text[24];
+        const int n = std::snprintf(text, sizeof(text), "%u.%u.%u.%u\n\r", b[0], b[1], b[2], b[3]);
+        lines.append(text, static_cast<std::size_t>(n));
+    }
+
+    constexpr const char* kTemporary = ".Status.lx.floor";
+    const int file = ::openat(folder, kTemporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0)
+        return 0;
+    const bool written = ::write(file, status.data(), status.size()) == static_cast<ssize_t>(status.size());
+    if (::close(file) != 0 || !written)
+        return 0;
+    if (::renameat2(folder, kTemporary, folder, "Status.lx", RENAME_EXCHANGE) == 0)
+        return ::unlinkat(folder, kTemporary, 0) == 0 ? status.size() : 0;
+    return ::renameat(folder, kTemporary, folder, "Status.lx") == 0 ? status.size() : 0;
 }
 
 }  // namespace vesparo::bench

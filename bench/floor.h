@@ -12,4 +12,11 @@ namespace vesparo::bench {
 // the interface-table library does; the counters are then read as the library reads them.
 std::size_t KernelFloor(bool skipStatistics = false);
 
+// The least a whole refresh does: KernelFloor(true), then the texts of every line the window
+// shows for what it read (description, hardware address, In and Out with two decimals, the
+// separator, the address line), the status file's bytes from the In and Out lines, written to
+// a new file in the folder `folder` names and exchanged with the status file there, the old one
+// removed. Returns the status file's length, or 0 when a step failed.
+std::size_t JobFloor(int folder);
+
 }  // namespace vesparo::bench

@@ -1,20 +1,22 @@
-// The kernel floor as a program of its own for bench/peers.sh: every 100 ms after the last
-// refresh ended, the dumps that the interface-table library and the address query need (one
-// link dump, the statistics dump where the kernel leaves the counters out of it, one IPv4
-// address dump) on one fresh netlink socket, parsed for what the window shows, and one short
-// line on standard output so the refresh is seen.
+// The job's floor as a program of its own for bench/peers.sh: every 100 ms after the last
+// refresh ended, the least a whole refresh does (bench/floor.h, JobFloor): the dumps the
+// interface-table library and the address query need, the texts of every line, and the status
+// file replaced in the working folder. One timer wake-up per refresh.
 
 #include "bench/floor.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <fcntl.h>
+#include <time.h>
 
 int main()
 {
+    const timespec interval{0, 100'000'000};
     for (;;) {
-        std::printf("%zu\n", vesparo::bench::KernelFloor(true));
-        std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (vesparo::bench::JobFloor(AT_FDCWD) == 0) {
+            std::fputs("vesparo_floor_loop: a refresh failed\n", stderr);
+            return 1;
+        }
+        ::clock_nanosleep(CLOCK_MONOTONIC, 0, &interval, nullptr);
     }
 }

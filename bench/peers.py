@@ -260,7 +260,8 @@ def table(path, columns_text):
     for size in sorted(sizes):
         row([f"{size:,}, refreshes/s"] + [cell(median(size, n, "rate"), "") for n in names])
     ours = [n for n in names if n.startswith("vesparo")]
-    peers = [n for n in names if not n.startswith("vesparo")]
+    # The bare window refreshes nothing: only its memory is set beside Vesparo's.
+    peers = [n for n in names if not n.startswith("vesparo") and n != "bare"]
     print()
     print("Vesparo's time per refresh as a share of each peer's (below 1.00 is lighter):")
     print()
@@ -275,11 +276,11 @@ def table(path, columns_text):
                 cells.append("-" if mine is None or not theirs else f"{mine / theirs:.2f}")
             row([f"{size:,}", dict(columns)[name]] + cells)
     print()
-    print("Vesparo's time per refresh as a share of the kernel floor's, each run set against the floor")
+    print("Vesparo's time per refresh as a share of the job floor's, each run set against the floor")
     print("run beside it in its paired round (or, at a size without paired rounds, the floor run of its")
     print("own round):")
     print()
-    row(["links", "Vesparo", "rounds", "median", "lowest", "highest", "rounds at most 1.20"])
+    row(["links", "Vesparo", "rounds", "median", "lowest", "highest", "rounds at most 1.10"])
     row(["---"] * 7)
     for size in sorted({s for _, s in rounds}):
         paired = any(label.startswith("paired-") for label, s in rounds if s == size)
@@ -288,7 +289,7 @@ def table(path, columns_text):
                             if s == size and label.startswith("paired-") == paired and name in r and r.get("floor"))
             if ratios:
                 row([f"{size:,}", dict(columns)[name], str(len(ratios)), f"{statistics.median(ratios):.2f}",
-                     f"{ratios[0]:.2f}", f"{ratios[-1]:.2f}", str(sum(1 for r in ratios if r <= 1.2))])
+                     f"{ratios[0]:.2f}", f"{ratios[-1]:.2f}", str(sum(1 for r in ratios if r <= 1.1))])
     print()
     # write_bytes counts pages as they are dirtied; cancelled_write_bytes those dropped again
     # (their file deleted) before they reached the disk. The difference is what was or may yet
@@ -299,7 +300,7 @@ def table(path, columns_text):
          "not dropped", "peak resident"])
     row(["---"] * 6)
     for size in sorted(sizes):
-        for name in ours:
+        for name in ours + [n for n in names if n == "bare"]:
             w, c, p = (median(size, name, k) for k in ("written", "cancelled", "peak"))
             if w is None:
                 continue

@@ -1,25 +1,30 @@
 #!/bin/sh
 # Vesparo side by side with the terminal network monitors, as root: CPU time per refresh of the
-# whole process tree, each program in the same namespaces of 10, 100 and 1,000 ifb links (a
-# quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
+# whole process tree, each program in the same namespaces of 10, 100, 1,000 and 10,000 ifb links
+# (a quarter with an IPv4 address), in shuffled order, several rounds; then the table of medians
 # with Vesparo's share of each peer, and Vesparo's disk writes per minute on the tree's own disk.
-# Then paired rounds at the largest size: each of Vesparo's runs again, with a run of the kernel
-# floor at the same moment beside it, so that the two are set against each other under the
-# same conditions. Runs one after the other scatter by a fifth either way at that size, more
-# than the difference looked for; two runs side by side differ by a few hundredths.
+# Then paired rounds at every size: each of Vesparo's runs again, with a run of the job's floor
+# at the same moment beside it, writing its status file on the same kind of file system, so that
+# the two are set against each other under the same conditions. Runs one after the other scatter
+# by a fifth either way, more than the difference looked for; two runs side by side differ by a
+# few hundredths.
 #
-#   bench/peers.sh          about 17 minutes; needs a built build/bin/vesparo
+#   bench/peers.sh          about 40 minutes; needs a built build/bin/vesparo
 #
-# VESPARO_PEERS_SIZES ("10 100 1000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (10, the
-# paired rounds) and VESPARO_PEERS_SECONDS (6, the measured part of each run, after 1.5 s to
-# settle) pick other amounts.
+# VESPARO_PEERS_SIZES ("10 100 1000 10000"), VESPARO_PEERS_ROUNDS (3), VESPARO_PEERS_PAIRED (5,
+# the paired rounds at each size) and VESPARO_PEERS_SECONDS (6, the measured part of each run,
+# after 1.5 s to settle) pick other amounts.
 #
 # Vesparo runs three ways: on the offscreen platform with its working folder on the disk the
 # source tree is on and on a tmpfs of its own, both idle; and under Xvfb with raw frames sent
-# out of the first link every 4 ms, so the rows of that link change in every refresh. The
-# others run with the same traffic, each at its fastest refresh of 100 ms, on a
-# pseudo-terminal of 160 x 48: the kernel floor (bench/floor_loop.cpp: the link and address
-# dumps no refresh can do without), `ifstat -a -n 0.1`, `ip -s link` in a bash loop that waits
+# out of the first link every 4 ms, so the rows of that link change in every refresh. Each
+# namespace has an Xvfb of its own, started inside it: its clients reach it by the namespace's
+# abstract socket, which no other program on the machine can remove. Where the build has
+# vesparo_bare_window (a bare Qt Widgets window with a list and a button), it runs on the same
+# display, for its resident memory. The others run with the same traffic, each at its fastest
+# refresh of 100 ms, on a pseudo-terminal of 160 x 48: the job's floor (bench/floor_loop.cpp:
+# the dumps no refresh can do without, the texts, the status file replaced in its working
+# folder, one timer wake-up per refresh), `ifstat -a -n 0.1`, `ip -s link` in a bash loop that waits
 # 100 ms between runs, `bmon -r 0.1` with its format output, btop showing only its network box
 # with the busy link, and nload with the busy link first.
 set -eu
@@ -27,9 +32,10 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 program="$root/build/bin/vesparo"
 floor="$root/build/bin/vesparo_floor_loop"
-sizes="${VESPARO_PEERS_SIZES:-10 100 1000}"
+bare="$root/build/bin/vesparo_bare_window"
+sizes="${VESPARO_PEERS_SIZES:-10 100 1000 10000}"
 rounds="${VESPARO_PEERS_ROUNDS:-3}"
-paired="${VESPARO_PEERS_PAIRED:-10}"
+paired="${VESPARO_PEERS_PAIRED:-5}"
 seconds="${VESPARO_PEERS_SECONDS:-6}"
 python=/usr/bin/python3
 
@@ -43,15 +49,15 @@ mkdir -p "$root/build"
 work="$(mktemp -d "$root/build/peers.XXXXXX")"
 disk="$work/disk"
 memory="$work/tmpfs"
-mkdir -p "$disk" "$memory" "$work/config/btop" "$work/beside"
+mkdir -p "$disk/beside" "$memory" "$work/config/btop" "$work/beside"
 namespaces=""
-xvfb=""
+xvfbs=""
 sender=""
 beside=""
 cleanup() {
     [ -z "$sender" ] || kill "$sender" 2>/dev/null || true
     [ -z "$beside" ] || kill "$beside" 2>/dev/null || true
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    for server in $xvfbs; do kill "$server" 2>/dev/null || true; done
     for ns in $namespaces; do ip netns del "$ns" 2>/dev/null || true; done
     umount "$memory" 2>/dev/null || true
     rm -rf "$work"
@@ -59,15 +65,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 mount -t tmpfs -o size=64m vesparo-perf "$memory"
+mkdir -p "$memory/beside"
 mkfifo "$work/never"
 printf 'shown_boxes = "net"\nupdate_ms = 100\nnet_iface = "perf0"\n' > "$work/config/btop/btop.conf"
-
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-display=":$(cat "$work/display")"
 
 for n in $sizes; do
     ns="vesparo-perf-$n-$$"
@@ -90,6 +90,12 @@ for n in $sizes; do
     devices="perf0 lo"
     while [ $i -lt "$n" ]; do devices="$devices perf$i"; i=$((i + 1)); done
     echo "$devices" > "$work/devices-$n"
+    ip netns exec "$ns" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display-$n" \
+        >"$work/xvfb-$n.log" 2>&1 &
+    xvfbs="$xvfbs $!"
+    i=0
+    while [ ! -s "$work/display-$n" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
+    [ -s "$work/display-$n" ] || { echo "Xvfb did not start in $ns:"; cat "$work/xvfb-$n.log"; exit 1; }
 done
 
 measure_in() {   # scratch folder, then what peers.py measure takes
@@ -104,8 +110,10 @@ with_floor=""
 run() {   # round, size, namespace, name, Vesparo's working folder
     label="$1"; shift
     n="$1"; ns="$2"; name="$3"
+    display=":$(cat "$work/display-$n")"
     case "$name" in
-        vesparo-*) set -- --status "$4" --cwd "$4" ;;
+        vesparo-*|floor) set -- --status "$4" --cwd "$4" ;;
+        bare) set -- --status "$work/beside" --cwd "$work" ;;
         *) set -- --cwd "$work" ;;
     esac
     if [ "$name" != vesparo-disk ] && [ "$name" != vesparo-tmpfs ]; then
@@ -113,9 +121,10 @@ run() {   # round, size, namespace, name, Vesparo's working folder
         sender=$!
         sleep 0.2
     fi
-    rm -f "$disk/Status.lx" "$memory/Status.lx"
+    rm -f "$disk/Status.lx" "$memory/Status.lx" "$disk/beside/Status.lx" "$memory/beside/Status.lx"
     if [ -n "$with_floor" ]; then
-        measure_in "$work/beside" --namespace "$ns" --cwd "$work" -- "$floor" > "$work/beside/result" &
+        measure_in "$work/beside" --namespace "$ns" --status "$4/beside" --cwd "$4/beside" -- "$floor" \
+            > "$work/beside/result" &
         beside=$!
     fi
     case "$name" in
@@ -125,6 +134,8 @@ run() {   # round, size, namespace, name, Vesparo's working folder
             result="$(measure --namespace "$ns" "$@" --env QT_QPA_PLATFORM=xcb --env DISPLAY="$display" -- "$program")" ;;
         floor)
             result="$(measure --namespace "$ns" "$@" -- "$floor")" ;;
+        bare)
+            result="$(measure --namespace "$ns" "$@" --env QT_QPA_PLATFORM=xcb --env DISPLAY="$display" -- "$bare")" ;;
         ifstat)
             result="$(measure --namespace "$ns" "$@" -- ifstat -a -n 0.1)" ;;
         ip)
@@ -162,8 +173,8 @@ round() {   # label, sizes, names
     done
 }
 names="vesparo-disk vesparo-tmpfs vesparo-x floor ifstat ip bmon btop nload"
-largest="$(printf '%s\n' $sizes | sort -n | tail -n 1)"
-echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory"); display $display" >&2
+[ ! -x "$bare" ] || names="$names bare"
+echo "Vesparo's working folder: $(fstype "$disk") (the tree's disk) and $(fstype "$memory")" >&2
 i=1
 while [ "$i" -le "$rounds" ]; do
     echo "round $i of $rounds, links: $sizes" >&2
@@ -174,9 +185,11 @@ done
 with_floor=1
 i=1
 while [ "$i" -le "$paired" ]; do
-    echo "paired round $i of $paired, links: $largest" >&2
-    for name in $(printf '%s\n' vesparo-disk vesparo-tmpfs vesparo-x | shuf); do
-        run "paired-$i-$name" "$largest" "vesparo-perf-$largest-$$" "$name" "$(folder "$name")"
+    echo "paired round $i of $paired, links: $sizes" >&2
+    for n in $(printf '%s\n' $sizes | shuf); do
+        for name in $(printf '%s\n' vesparo-disk vesparo-tmpfs vesparo-x | shuf); do
+            run "paired-$i-$name" "$n" "vesparo-perf-$n-$$" "$name" "$(folder "$name")"
+        done
     done
     i=$((i + 1))
 done
@@ -187,5 +200,5 @@ echo "$(uname -sr), $(nproc) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /pr
 echo
 "$python" "$root/bench/peers.py" table "$work/results" \
     "vesparo-disk=Vesparo ($(fstype "$disk"), idle)" "vesparo-tmpfs=Vesparo (tmpfs, idle)" \
-    "vesparo-x=Vesparo (Xvfb, busy link)" \
-    "floor=kernel floor" "ifstat=ifstat" "ip=ip -s link" "bmon=bmon" "btop=btop" "nload=nload"
+    "vesparo-x=Vesparo (Xvfb, busy link)" "bare=bare Qt window" \
+    "floor=job floor" "ifstat=ifstat" "ip=ip -s link" "bmon=bmon" "btop=btop" "nload=nload"

@@ -3,8 +3,8 @@
 // kernel, interrupted receives, dumps the kernel flags as inconsistent and their repeats.
 //
 // The socket is the system's own calls, rerouted at link time (--wrap) for this program only:
-// socket() gives a descriptor of /dev/null, sendto() takes the request, recvmsg() hands out
-// the script's datagrams.
+// socket() gives a descriptor of /dev/null (which poll() finds ready at once), sendto() takes
+// the request, recvmsg() hands out the script's datagrams.
 //
 // Input: one byte of options (bit 0: DumpConsistent rather than one Dump; bits 1-3: its
 // attempts), then records of [kind][length, 2 bytes][datagram]. Kind bits 0-1: 0 from the
@@ -228,7 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result = vesparo::netlink::Dump(18, request, sizeof(request), onMessage);
         Trap(script.requests != 1);
     }
-    Trap(script.sockets != script.requests);
+    // One socket for the requests of one call, a new one after a reply that was not read to its
+    // end.
+    Trap(script.sockets < 1 || script.sockets > script.requests);
     Trap(script.lastWasSignal);
     if (result.error == 0)
         Trap(!script.receivedFromKernel || !HasDone(script.received, script.receivedSize));

@@ -11,7 +11,7 @@
 //
 // Asserted beyond "no crash":
 // - the loader is handed a copy exactly when the file is regular, at most 64 MiB, and either no
-//   ELF object or one whose every program header part lies within the file;
+//   ELF object or one whose every program header part and section lies within the file;
 // - that copy holds exactly the file's bytes and is sealed against writing, growing and
 //   shrinking;
 // - the reason given names the file, never the copy, and nothing is loaded;
@@ -56,7 +56,8 @@ int OpenDescriptors()
     return count;
 }
 
-// Every part the program headers name lies within the bytes (or the bytes are no 64-bit ELF
+// Every part the program headers name, and every section with bytes in the file, lies within the
+// bytes, and the section table starts with its empty entry (or the bytes are no 64-bit ELF
 // object at all, another word size among them, which the loader itself refuses).
 bool PartsInside(std::string_view bytes)
 {
@@ -72,6 +73,21 @@ bool PartsInside(std::string_view bytes)
         Elf64_Phdr part;
         std::memcpy(&part, bytes.data() + header.e_phoff + i * sizeof(part), sizeof(part));
         if (part.p_offset > bytes.size() || part.p_filesz > bytes.size() - part.p_offset)
+            return false;
+    }
+    if (header.e_shnum == 0)
+        return true;
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff > bytes.size() ||
+        header.e_shnum * sizeof(Elf64_Shdr) > bytes.size() - header.e_shoff || header.e_shstrndx >= header.e_shnum)
+        return false;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section;
+        std::memcpy(&section, bytes.data() + header.e_shoff + i * sizeof(section), sizeof(section));
+        const Elf64_Shdr none{};
+        if (i == 0 && std::memcmp(&section, &none, sizeof(none)) != 0)
+            return false;
+        if (section.sh_type != SHT_NOBITS &&
+            (section.sh_offset > bytes.size() || section.sh_size > bytes.size() - section.sh_offset))
             return false;
     }
     return true;

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 
 struct MIB_IFROW {
     std::uint32_t dwIndex;
@@ -41,7 +42,8 @@ struct MIB_IFTABLE {
 // network namespace, in interface-index order. When the buffer is too small (or `table` is null)
 // it writes the size it needs to `*size` and returns ERROR_INSUFFICIENT_BUFFER. `order` is
 // accepted for the caller's sake; the rows are always in index order. Nothing is thrown: an
-// allocation that fails gives ERROR_NOT_ENOUGH_MEMORY, any other failure ERROR_GEN_FAILURE.
+// allocation that fails gives ERROR_NOT_ENOUGH_MEMORY, a kernel reply that runs past its time or
+// size (netlink/dump.h) ERROR_TIMEOUT, any other failure ERROR_GEN_FAILURE.
 extern "C" std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std::int32_t order);
 
 inline constexpr std::size_t kIfTableHeaderSize = offsetof(MIB_IFTABLE, table);

@@ -100,6 +100,11 @@ std::size_t JoinCounters(MIB_IFROW* rows, std::size_t count, std::vector<std::ui
     return kept;
 }
 
+std::uint32_t Failure(const netlink::DumpResult& result)
+{
+    return result.stalled ? ERROR_TIMEOUT : ERROR_GEN_FAILURE;
+}
+
 }  // namespace
 
 std::uint32_t FillTable(MIB_IFTABLE* table, std::uint32_t* size, const DumpFunction& dump)
@@ -121,7 +126,7 @@ std::uint32_t FillTable(MIB_IFTABLE* table, std::uint32_t* size, const DumpFunct
     LinkRows fill{table, capacity};
     netlink::DumpResult result = DumpLinks(dump, fill, true);
     if (result.error != 0)
-        return ERROR_GEN_FAILURE;
+        return Failure(result);
 
     const std::size_t needed = IfTableSize(std::max<std::size_t>(fill.rows, 1));
     if (table == nullptr || fill.rows > capacity || bytes < kIfTableHeaderSize) {
@@ -132,13 +137,16 @@ std::uint32_t FillTable(MIB_IFTABLE* table, std::uint32_t* size, const DumpFunct
     if (!fill.uncounted.empty()) {
         std::vector<LinkCounters> counters;
         counters.reserve(fill.rows);
-        if (DumpCounters(dump, counters).error == 0) {
+        const netlink::DumpResult statistics = DumpCounters(dump, counters);
+        if (statistics.stalled)
+            return Failure(statistics);
+        if (statistics.error == 0) {
             fill.rows = JoinCounters(table->table, fill.rows, fill.uncounted, counters);
         } else {
             fill = LinkRows{table, capacity};
             result = DumpLinks(dump, fill, false);
             if (result.error != 0)
-                return ERROR_GEN_FAILURE;
+                return Failure(result);
             if (fill.rows > capacity) {
                 *size = static_cast<std::uint32_t>(std::min<std::size_t>(IfTableSize(fill.rows), UINT32_MAX));
                 return ERROR_INSUFFICIENT_BUFFER;

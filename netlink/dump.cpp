@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <linux/netlink.h>
 
@@ -15,23 +17,6 @@
 namespace vesparo::netlink {
 
 namespace {
-
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The kernel sends dump replies in datagrams of at most 32 KiB unless one message is larger
 // on its own; a datagram cut short by the buffer is detected and the dump done again with a
@@ -51,12 +36,30 @@ std::vector<unsigned char>& KeptBuffer()
     return buffer;
 }
 
+std::int64_t Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
 // The next datagram that the kernel sent. Anything else that reaches the socket (a privileged
 // process may send to any port) is dropped unread: only the sender's address, which the kernel
-// fills in, tells the kernel's replies from forged ones.
-ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
+// fills in, tells the kernel's replies from forged ones. Every datagram, dropped or not, counts
+// against `datagrams`; past it, or past `deadline`, the receive fails with ETIMEDOUT or
+// EOVERFLOW and `stalled` is set.
+//
+// The kernel makes a dump's next datagram while the last is being received, so a reply that is
+// under way is always there to be read: the socket is waited on only when it is not.
+ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated, std::size_t& datagrams,
+                std::int64_t deadline, bool& stalled)
 {
     for (;;) {
+        if (datagrams >= kDumpDatagrams) {
+            stalled = true;
+            errno = EOVERFLOW;
+            return -1;
+        }
         iovec io{buffer.data(), buffer.size()};
         sockaddr_nl from{};
         msghdr message{};
@@ -64,9 +67,29 @@ ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated)
         message.msg_namelen = sizeof(from);
         message.msg_iov = &io;
         message.msg_iovlen = 1;
-        const ssize_t n = ::recvmsg(fd, &message, 0);
+        const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
+        const std::int64_t left = deadline - Now();
+        if (left <= 0) {
+            stalled = true;
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLIN, 0};
+            const int waited = ::poll(&ready, 1, static_cast<int>((left + 999'999) / 1'000'000));
+            if (waited == 0) {
+                stalled = true;
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            if (waited < 0 && errno != EINTR)
+                return -1;
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n >= 0)
+            ++datagrams;
         if (n >= 0 && (message.msg_namelen < sizeof(from) || from.nl_family != AF_NETLINK || from.nl_pid != 0))
             continue;
         truncated = n >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
@@ -100,19 +123,25 @@ int SendRequest(int fd, std::uint16_t type, std::uint32_t sequence, const void* 
 }
 
 // Receives the reply to the request of `sequence` datagram by datagram, up to its end.
-DumpResult ReceiveReply(int fd, std::uint32_t sequence, const std::function<void(const Message&)>& onMessage)
+// `ended` tells whether the reply's last message was read (its end, or the kernel's refusal),
+// so that nothing of it is left on the socket.
+DumpResult ReceiveReply(int fd, std::uint32_t sequence, std::int64_t deadline, const MessageHandler& onMessage,
+                        bool& ended)
 {
+    ended = false;
     DumpResult result;
     const std::unique_lock kept(keptBufferLock, std::try_to_lock);
     std::vector<unsigned char> own;
     if (!kept.owns_lock())
         own.resize(kInitialBuffer);
     std::vector<unsigned char>& buffer = kept.owns_lock() ? KeptBuffer() : own;
+    std::size_t datagrams = 0;
     for (;;) {
         bool truncated = false;
-        const ssize_t received = Receive(fd, buffer, truncated);
+        bool stalled = false;
+        const ssize_t received = Receive(fd, buffer, truncated, datagrams, deadline, stalled);
         if (received < 0)
-            return {errno, result.interrupted};
+            return {errno, result.interrupted, false, stalled};
         if (received == 0)
             return {ENODATA, result.interrupted};
         if (truncated) {
@@ -123,6 +152,7 @@ DumpResult ReceiveReply(int fd, std::uint32_t sequence, const std::function<void
 
         const ChunkResult chunk =
             WalkChunk(buffer.data(), static_cast<std::size_t>(received), sequence, result.interrupted, onMessage);
+        ended = chunk.state == ReplyState::Done || (chunk.state == ReplyState::Failed && chunk.error != EBADMSG);
         if (chunk.state == ReplyState::Failed)
             return {chunk.error, result.interrupted};
         if (chunk.state == ReplyState::Done)
@@ -132,25 +162,49 @@ DumpResult ReceiveReply(int fd, std::uint32_t sequence, const std::function<void
 
 }  // namespace
 
-DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize,
-                const std::function<void(const Message&)>& onMessage)
-{
-    Socket socket;
-    if (socket.fd() < 0)
-        return {errno, false};
+Connection::Connection() : deadline_(Now() + kDumpMilliseconds * 1'000'000LL) {}
 
-    // The socket gets its port when the request is sent; the kernel sends to it only the replies
-    // to that request, which the sequence number and the sender's address confirm.
-    static std::atomic<std::uint32_t> lastSequence{0};
-    const std::uint32_t sequence = ++lastSequence;
-    if (const int error = SendRequest(socket.fd(), type, sequence, request, requestSize); error != 0)
-        return {error, false};
-    return ReceiveReply(socket.fd(), sequence, onMessage);
+Connection::~Connection()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
-                          const std::function<void(const Message&)>& onMessage,
-                          const std::function<void()>& onRestart, int attempts)
+void Connection::Reopen()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    error_ = fd_ < 0 ? errno : 0;
+    clean_ = fd_ >= 0;
+}
+
+DumpResult Connection::Dump(std::uint16_t type, const void* request, std::size_t requestSize,
+                            const MessageHandler& onMessage)
+{
+    if (Now() >= deadline_)
+        return {ETIMEDOUT, false, false, true};
+    if (!clean_)
+        Reopen();
+    if (fd_ < 0)
+        return {error_, false};
+
+    // The socket gets its port when the first request is sent; the kernel sends to it only the
+    // replies to its requests, which the sequence number and the sender's address confirm.
+    static std::atomic<std::uint32_t> lastSequence{0};
+    const std::uint32_t sequence = ++lastSequence;
+    clean_ = false;
+    if (const int error = SendRequest(fd_, type, sequence, request, requestSize); error != 0)
+        return {error, false};
+    bool ended = false;
+    const DumpResult result = ReceiveReply(fd_, sequence, deadline_, onMessage, ended);
+    clean_ = ended;
+    return result;
+}
+
+DumpResult Connection::DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
+                                      const MessageHandler& onMessage, const std::function<void()>& onRestart,
+                                      int attempts)
 {
     DumpResult result;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -162,6 +216,17 @@ DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t r
     }
     // Still changing after every attempt: what the last dump gave is the best there is.
     return result;
+}
+
+DumpResult Dump(std::uint16_t type, const void* request, std::size_t requestSize, const MessageHandler& onMessage)
+{
+    return Connection().Dump(type, request, requestSize, onMessage);
+}
+
+DumpResult DumpConsistent(std::uint16_t type, const void* request, std::size_t requestSize,
+                          const MessageHandler& onMessage, const std::function<void()>& onRestart, int attempts)
+{
+    return Connection().DumpConsistent(type, request, requestSize, onMessage, onRestart, attempts);
 }
 
 }  // namespace vesparo::netlink

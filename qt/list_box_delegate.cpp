@@ -40,6 +40,11 @@ const QStaticText& ListBoxDelegate::LaidOut(const QString& text, const QFont& fo
     return *found;
 }
 
+int ListBoxDelegate::LaidOutWidth(const QString& text, const QFont& font) const
+{
+    return qRound(LaidOut(text, font).size().width());
+}
+
 void ListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = (option.state & QStyle::State_Selected) != 0;

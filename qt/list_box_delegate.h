@@ -22,6 +22,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The width of `text` in `font` from the layout it is drawn from, laid out now if it is not
+    // yet: for a row about to be drawn, which then costs one layout instead of a measurement and
+    // a layout. Rows that are not drawn are better measured by QFontMetrics, which keeps nothing.
+    int LaidOutWidth(const QString& text, const QFont& font) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

@@ -6,10 +6,13 @@
 
 #include "qt/list_box_delegate.h"
 
-int ListBoxView::Measure(int row) const
+int ListBoxView::Measure(int row, bool shown) const
 {
     const QString text = model()->index(row, modelColumn(), rootIndex()).data().toString();
-    return fontMetrics().horizontalAdvance(text) + 2 * ListBoxDelegate::kTextMargin;
+    const auto* delegate = shown ? dynamic_cast<const ListBoxDelegate*>(itemDelegate()) : nullptr;
+    const int width = delegate != nullptr ? delegate->LaidOutWidth(text, viewport()->font())
+                                          : fontMetrics().horizontalAdvance(text);
+    return width + 2 * ListBoxDelegate::kTextMargin;
 }
 
 bool ListBoxView::Measured() const
@@ -39,10 +42,14 @@ bool ListBoxView::Remeasure(const Rows& rows)
         return true;   // measured in full at the next layout
     bool widestShrank = false;
     int widest = widest_;
+    // The rows in view are drawn next: measured from the layout they are drawn from.
+    const int firstShown = indexAt(QPoint(0, 0)).row();
+    const QModelIndex lastIndex = indexAt(QPoint(0, viewport()->height() - 1));
+    const int lastShown = lastIndex.isValid() ? lastIndex.row() : static_cast<int>(widths_.size()) - 1;
     for (const int row : rows) {
         if (row < 0 || static_cast<std::size_t>(row) >= widths_.size())
             continue;
-        const int width = Measure(row);
+        const int width = Measure(row, firstShown >= 0 && row >= firstShown && row <= lastShown);
         widestShrank = widestShrank || (widths_[row] == widest_ && width < widest_);
         widths_[row] = width;
         widest = std::max(widest, width);

@@ -50,7 +50,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int Measure(int row) const;
+    // `shown`: the row is in view, and is about to be drawn.
+    int Measure(int row, bool shown = false) const;
     // Measures `rows` again; true when the widest row's width changed with them where the
     // list's scrolling shows it.
     template <typename Rows>

@@ -3,6 +3,7 @@
 // It shows the library's layout, so only the loader and the tests that drive it directly
 // include it; the rest of the program uses interface_table.h.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,7 @@
 #include "iftable/iftable.h"
 #include "netquery/interface_table.h"
 #include "netquery/linux/interface_table.h"
+#include "netquery/linux/library_copy.h"
 
 namespace vesparo {
 
@@ -29,8 +31,9 @@ public:
 
     // Loads the library at `path`, which must be absolute, as the file is now (from a copy of
     // it: library_copy.h), and looks GetIfTable up; a file that another user could have
-    // changed is not loaded (library_trust.h). A handle held before is released first; a new
-    // one is kept only when the outcome is Bound.
+    // changed is not loaded (library_trust.h). A handle held on the copy that is still current
+    // is kept as it is, at the cost of one stat; any other is released first. A new one is kept
+    // only when the outcome is Bound.
     OpenResult Open(const std::string& path);
     // Releases the handle; harmless when none is held.
     void Close();
@@ -38,12 +41,14 @@ public:
     GetIfTableFunction getIfTable() const { return getIfTable_; }
 
 private:
-    void* handle_ = nullptr;
+    LoadedCopy held_;
     GetIfTableFunction getIfTable_ = nullptr;
 };
 
 // Storage for the table, kept from one cycle to the next so that a steady table needs no new
-// buffer. Its first size is enough for 1,531 rows; it grows to what the library asks for.
+// buffer. Its first size is enough for 1,531 rows, or for the links the kernel lists when it is
+// sized for them; it grows past what the library asks for, so that a table still growing while
+// it is read fits the next try.
 class TableBuffer {
 public:
     static constexpr std::size_t kInitialBytes = 441'184;
@@ -54,16 +59,33 @@ public:
 
     iftable::MIB_IFTABLE* table() { return reinterpret_cast<iftable::MIB_IFTABLE*>(words_.data()); }
     std::size_t bytes() const { return words_.size() * sizeof(std::uint64_t); }
-    void Grow(std::size_t bytes) { words_.resize((bytes + 7) / sizeof(std::uint64_t)); }
+    // At least `bytes`, and a quarter more while that stays within kMaxBytes.
+    void Grow(std::size_t bytes)
+    {
+        const std::size_t roomy = std::max(bytes, std::min(bytes + bytes / 4, kMaxBytes));
+        words_.resize((roomy + 7) / sizeof(std::uint64_t));
+    }
+    // Room for `links` rows with the same headroom, when that is more than it has.
+    void FitRows(std::size_t links)
+    {
+        const std::size_t needed = iftable::IfTableSize(links);
+        if (needed > bytes() && needed <= kMaxBytes)
+            Grow(needed);
+    }
 
 private:
     std::vector<std::uint64_t> words_;   // 64-bit words keep the rows' counters aligned
 };
 
+// How many links the kernel lists in this network namespace (the lines of /proc/net/dev), or 0
+// when it cannot be told. Far cheaper than a link dump: for the table's first size.
+std::size_t LinksInNamespace();
+
 // Calls `getIfTable`, enlarging the buffer and trying again a few times when the table does
 // not fit. The rows returned lie within the buffer whatever the library claims; empty when
-// the read fails or there is no function.
-std::span<const iftable::MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer);
+// the read fails or there is no function. `status`, when given, gets the library's last result.
+std::span<const iftable::MIB_IFROW> ReadIfTable(GetIfTableFunction getIfTable, TableBuffer& buffer,
+                                                std::uint32_t* status = nullptr);
 
 // The row as the cycle sees it: the description up to its first zero byte (or the whole
 // 256-byte field), the hardware address length at most 8. The description points into `row`.

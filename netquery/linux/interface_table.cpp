@@ -1,11 +1,13 @@
 #include "netquery/linux/interface_table.h"
 
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "netquery/linux/iftable_loader.h"
 #include "netquery/linux/program_directory.h"
+#include "netquery/linux/stalled_reply.h"
 
 namespace vesparo {
 
@@ -19,15 +21,33 @@ public:
 
     const std::string& libraryName() const override { return path_; }
     const std::string& functionName() const override { return function_; }
-    OpenResult Open() override { return library_.Open(path_); }
-    void Close() override { library_.Close(); }
+    OpenResult Open() override
+    {
+        OpenResult result = library_.Open(path_);
+        bound_ = result.outcome == OpenOutcome::Bound;
+        return result;
+    }
+    // The handle stays held for the next Open, which keeps it while the file is unchanged: the
+    // resident copy keeps the library mapped anyway, and loading it again each cycle would only
+    // cost the loader's search of what it has loaded.
+    void Close() override { bound_ = false; }
 
     std::span<const InterfaceRow> Read() override
     {
         // Clearing keeps the rows' storage from one cycle to the next.
         rows_.clear();
-        for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_))
+        if (!bound_)
+            return rows_;
+        // The first read would otherwise dump the links once only to learn the table's size.
+        if (!sized_) {
+            buffer_.FitRows(LinksInNamespace());
+            sized_ = true;
+        }
+        std::uint32_t status = iftable::NO_ERROR;
+        for (const MIB_IFROW& row : ReadIfTable(library_.getIfTable(), buffer_, &status))
             rows_.push_back(ToInterfaceRow(row));
+        if (status == iftable::ERROR_TIMEOUT)
+            NoteStalledReply("link dump");
         return rows_;
     }
 
@@ -35,6 +55,8 @@ private:
     std::string path_;
     std::string function_ = kGetIfTableSymbol;
     IfTableLibrary library_;
+    bool bound_ = false;
+    bool sized_ = false;
     TableBuffer buffer_;
     std::vector<InterfaceRow> rows_;
 };

@@ -10,6 +10,7 @@
 #include <link.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -48,6 +49,11 @@ struct ResidentCopy {
     FileDescriptor fd;    // the sealed copy; its /proc/self/fd name is the library's name
     std::string name;
     void* handle = nullptr;
+    // The file as the last look found it, when that differed from the copy: it is taken only
+    // when the next look finds it the same, so a file still being written over is never taken.
+    std::optional<FileIdentity> changed;
+    // A still file whose copy could not be loaded: not copied again until it changes.
+    std::optional<FileIdentity> refused;
 };
 
 std::mutex residentLock;
@@ -102,25 +108,45 @@ constexpr unsigned char kNativeElfClass = ELFCLASS64;
 constexpr unsigned char kNativeElfClass = ELFCLASS32;
 #endif
 
-// Whether every part the loader maps lies within the file's `size` bytes: a file cut short
-// (caught while it was being copied over) would otherwise fault in the loader itself.
-bool SegmentsFit(int fd, off_t size)
+// Whether the object's own tables agree with its `size` bytes, as far as that can be told
+// without loading it: every part the loader maps, and every section, lies within the file, and
+// the section table starts with its empty entry. A file caught while it was being copied over
+// (cut short, or new headers over the old content's tail) fails here instead of faulting in
+// the loader itself.
+bool SelfConsistent(int fd, off_t size)
 {
     ElfW(Ehdr) header;
     if (::pread(fd, &header, sizeof(header), 0) != static_cast<ssize_t>(sizeof(header)) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeElfClass)
         return true;   // not an object the loader takes (another word size among them): it says so itself
-    if (header.e_phentsize != sizeof(ElfW(Phdr)))
-        return false;
     const auto total = static_cast<unsigned long long>(size);
-    if (header.e_phoff > total || header.e_phnum * sizeof(ElfW(Phdr)) > total - header.e_phoff)
+    const auto fits = [total](unsigned long long offset, unsigned long long bytes) {
+        return offset <= total && bytes <= total - offset;
+    };
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || !fits(header.e_phoff, header.e_phnum * sizeof(ElfW(Phdr))))
         return false;
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
     const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
     if (::pread(fd, segments.data(), static_cast<std::size_t>(bytes), static_cast<off_t>(header.e_phoff)) != bytes)
         return false;
     for (const ElfW(Phdr)& segment : segments)
-        if (segment.p_offset > total || segment.p_filesz > total - segment.p_offset)
+        if (!fits(segment.p_offset, segment.p_filesz))
+            return false;
+    if (header.e_shnum == 0)
+        return true;   // a stripped-down object may have no section table
+    if (header.e_shentsize != sizeof(ElfW(Shdr)) || !fits(header.e_shoff, header.e_shnum * sizeof(ElfW(Shdr))) ||
+        header.e_shstrndx >= header.e_shnum)
+        return false;
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
+    const auto sectionBytes = static_cast<ssize_t>(sections.size() * sizeof(ElfW(Shdr)));
+    if (::pread(fd, sections.data(), static_cast<std::size_t>(sectionBytes), static_cast<off_t>(header.e_shoff)) !=
+        sectionBytes)
+        return false;
+    const ElfW(Shdr) none{};
+    if (std::memcmp(&sections.front(), &none, sizeof(none)) != 0)
+        return false;
+    for (const ElfW(Shdr)& section : sections)
+        if (section.sh_type != SHT_NOBITS && !fits(section.sh_offset, section.sh_size))
             return false;
     return true;
 }
@@ -149,8 +175,8 @@ FileDescriptor CopyFile(int source, const FileIdentity& identity, const std::str
         reason = Describe(path, "the file changed while it was read");
         return {};
     }
-    if (!SegmentsFit(copy.get(), offset)) {
-        reason = Describe(path, "the file is cut short");
+    if (!SelfConsistent(copy.get(), offset)) {
+        reason = Describe(path, "the file is cut short or not whole");
         return {};
     }
     ::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
@@ -180,6 +206,28 @@ std::string NotALibraryFile(const struct stat& info)
     return {};
 }
 
+enum class Verdict { Current, NotALibrary, Take };
+
+// What one look at the file, `now`, makes of the copy it has. A changed file is taken only once
+// two looks a cycle apart find it the same (a writer that pauses between chunks longer than a
+// cycle is still caught by the copy's own checks); until then the copy it has serves. The first
+// file is taken at once: there is nothing else to serve.
+Verdict Look(ResidentCopy& resident, const struct stat& now)
+{
+    const FileIdentity seen(now);
+    if (resident.handle != nullptr && (seen == resident.identity || seen == resident.refused)) {
+        resident.changed.reset();
+        return Verdict::Current;
+    }
+    if (!NotALibraryFile(now).empty())
+        return Verdict::NotALibrary;
+    if (resident.handle != nullptr && resident.changed != seen) {
+        resident.changed = seen;
+        return Verdict::Current;
+    }
+    return Verdict::Take;
+}
+
 std::string OpenFailure(const std::string& path)
 {
     return Describe(path, std::string("cannot open shared object file: ") + std::strerror(errno));
@@ -199,12 +247,15 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
         Retire(resident);
         return loaded;
     }
-    if (resident.handle != nullptr && FileIdentity(now) == resident.identity)
+    switch (Look(resident, now)) {
+    case Verdict::Current:
         return Reload(resident, path);
-    if (const std::string wrong = NotALibraryFile(now); !wrong.empty()) {
-        loaded.reason = Describe(path, wrong);
+    case Verdict::NotALibrary:
+        loaded.reason = Describe(path, NotALibraryFile(now));
         Retire(resident);
         return loaded;
+    case Verdict::Take:
+        break;
     }
 
     // A new file, or new content: copied while no one writes to it, a few tries at most.
@@ -223,15 +274,27 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
         fresh.identity = FileIdentity(info);
         fresh.fd = CopyFile(source.get(), fresh.identity, path, loaded.reason);
     }
-    // A file that is there but cannot be taken yet is most likely being copied over: the intact
-    // copy of its last content serves until the new content can be loaded.
-    if (!fresh.fd.valid())
-        return resident.handle != nullptr ? Reload(resident, path) : loaded;
+    // Changed again since the look that found it still: it is looked at again next time.
+    if (fresh.fd.valid() && resident.handle != nullptr && fresh.identity != FileIdentity(now)) {
+        resident.changed = fresh.identity;
+        return Reload(resident, path);
+    }
+    // A file that is there but cannot be taken is most likely being copied over, or was left
+    // broken: the intact copy of its last content serves until the file changes again.
+    if (!fresh.fd.valid()) {
+        if (resident.handle == nullptr)
+            return loaded;
+        resident.refused = FileIdentity(now);
+        return Reload(resident, path);
+    }
     fresh.name = "/proc/self/fd/" + std::to_string(fresh.fd.get());
     fresh.handle = ::dlopen(fresh.name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (fresh.handle == nullptr) {
         loaded.reason = NamingTheFile(fresh.name, path);
-        return resident.handle != nullptr ? Reload(resident, path) : loaded;
+        if (resident.handle == nullptr)
+            return loaded;
+        resident.refused = FileIdentity(now);
+        return Reload(resident, path);
     }
     Retire(resident);
     resident = std::move(fresh);
@@ -239,6 +302,16 @@ LoadedCopy LoadCurrentCopy(const std::string& path)
     loaded.name = resident.name;
     loaded.reason.clear();
     return loaded;
+}
+
+bool StillCurrent(const std::string& path, const LoadedCopy& held)
+{
+    std::lock_guard lock(residentLock);
+    const auto found = residents.find(path);
+    if (held.handle == nullptr || found == residents.end() || found->second.handle != held.handle)
+        return false;
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && Look(found->second, now) == Verdict::Current;
 }
 
 std::string LoaderMessage(const LoadedCopy& copy, const std::string& path) { return NamingTheFile(copy.name, path); }

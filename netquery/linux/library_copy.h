@@ -14,11 +14,17 @@ struct LoadedCopy {
 };
 
 // A handle of the library at `path` (absolute) as the file is now: the resident copy while the
-// file is unchanged (which costs one stat), a fresh copy after it was replaced or written to.
-// While a changed file cannot be loaded (caught half copied over, say), the last copy that
-// could be serves; a file that is gone can no longer be loaded.
+// file is unchanged (which costs one stat), a fresh copy once it was replaced or written to and
+// then found the same by two calls in a row. Until then, and while a changed file cannot be
+// loaded (caught half copied over, say), the last copy that could be serves; a file that is
+// gone can no longer be loaded.
 // Copies are shared by everyone in the process who loads the same path.
 LoadedCopy LoadCurrentCopy(const std::string& path);
+
+// Whether `held`, a handle LoadCurrentCopy gave for `path`, is what it would give now, so that
+// the caller may go on with it instead of loading again; counts as one look at the file. When
+// not, the caller releases it and calls LoadCurrentCopy.
+bool StillCurrent(const std::string& path, const LoadedCopy& held);
 
 // dlerror()'s message about `copy`, naming the file at `path` instead.
 std::string LoaderMessage(const LoadedCopy& copy, const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "netlink/dump.h"
 #include "netquery/linux/address_message.h"
+#include "netquery/linux/stalled_reply.h"
 
 namespace vesparo {
 
@@ -15,10 +16,14 @@ std::vector<std::string> QueryLocalAddresses() noexcept
     try {
         ifaddrmsg request{};
         request.ifa_family = AF_INET;
-        netlink::DumpConsistent(
+        const netlink::DumpResult result = netlink::DumpConsistent(
             RTM_GETADDR, &request, sizeof(request),
             [&](const netlink::Message& message) { AppendAddress(message, addresses); },
             [&] { addresses.clear(); });
+        if (result.stalled) {
+            NoteStalledReply("address dump");
+            addresses.clear();
+        }
     } catch (...) {
         // Out of memory part way: what was read stays.
     }

@@ -20,6 +20,7 @@
 
 #include "tests/support/accessibility_bus.h"
 #include "tests/support/command_output.h"
+#include "tests/support/fake_table.h"
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/screen_in_namespace.h"
@@ -328,6 +329,37 @@ TEST_F(OnScreen, KeyboardStartsOnTheListAndReturnOrEnterClicksReset)
     type("space");
     EXPECT_TRUE(program.WaitForStatus(Is(sinceReset), 5s)) << "Space on the focused button";
     EXPECT_TRUE(program.Running());
+}
+
+// A kernel that never ends a dump's reply, never sends one, or sends what is not the reply: each
+// refresh gives up on it within the dump's bounds, shows no interfaces, and says so once; the
+// window answers the keyboard between refreshes.
+TEST_F(OnScreen, DumpRepliesThatNeverEndGiveOneLineAndTheWindowStillClosesOnCtrlQ)
+{
+    for (const char* reply : {"silent", "endless", "foreign", "sequence"}) {
+        SCOPED_TRACE(reply);
+        Program program;
+        Environment environment = OnDisplay({{"VESPARO_STALLED_REPLY", reply}});
+        environment["LD_PRELOAD"] = vesparo::testing::BinDirectory() + "/fixtures/libvesparo_stalled_netlink.so";
+        // The sanitizer's runtime wants to come first; here it comes second, and that is fine.
+        environment["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0:verify_asan_link_order=0";
+        program.Start(environment);
+        ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s && s->empty(); }, 20s))
+            << program.ReadStatus().value_or("(none)") << program.Stderr();
+        const std::string window = WindowOf(program.pid());
+        ASSERT_FALSE(window.empty());
+        int status = 0;
+        X("timeout 10 xdotool windowfocus --sync " + window, &status);
+        ASSERT_EQ(status, 0);
+        X("xdotool key ctrl+q", &status);
+        ASSERT_EQ(status, 0);
+        const auto exit = program.WaitForExit(10s);
+        ASSERT_TRUE(exit.has_value()) << "the window did not close";
+        EXPECT_TRUE(WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0) << *exit;
+        const std::string said = program.OwnStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("vesparo: the kernel's reply to the link dump did not end within ", 0), 0u) << said;
+    }
 }
 
 TEST_F(OnScreen, WindowCarriesItsIcon)

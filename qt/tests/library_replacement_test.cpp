@@ -40,6 +40,22 @@ void CopyInPlace(const fs::path& from, const fs::path& to, std::size_t bytes = S
     ::close(fd);
 }
 
+// As `dd conv=notrunc bs=8k` does it, slowed down: the file is never truncated, and each chunk
+// lands a while after the last, so that cycles find it part written over, then still again.
+void WriteOverInChunks(const fs::path& from, const fs::path& to)
+{
+    const std::string content = FileContent(from).value_or("");
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << to;
+    constexpr std::size_t kChunk = 8192;
+    for (std::size_t at = 0; at < content.size(); at += kChunk) {
+        const std::size_t bytes = std::min(kChunk, content.size() - at);
+        ASSERT_EQ(::pwrite(fd, content.data() + at, bytes, static_cast<off_t>(at)), static_cast<ssize_t>(bytes));
+        std::this_thread::sleep_for(30ms);
+    }
+    ::close(fd);
+}
+
 // Each time the program replaces its status file, which it does at the end of a cycle.
 class StatusWrites {
 public:
@@ -119,6 +135,25 @@ TEST(LibraryReplacement, CopiedOverInPlaceFiveTimesTheNextCyclesUseTheNewFile)
     ASSERT_EQ(::stat(LibraryOf(program).c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the copies were not made in place";
     EXPECT_TRUE(writes.WaitForNext(5s)) << "refreshing stopped";
+    EXPECT_EQ(program.OwnStderr(), "");
+}
+
+TEST(LibraryReplacement, WrittenOverInPlaceInChunksRefreshingGoesOnAndTheNewFileIsTakenWhole)
+{
+    Program program("fixed-small");
+    StatusWrites writes(program.workingDirectory());
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return Contains(s, kSmallReads); }));
+    // Larger over smaller, then smaller over larger, which leaves the larger one's tail.
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "fixed-large over fixed-small" : "fixed-small over fixed-large");
+        WriteOverInChunks(FixtureLibrary(large ? "fixed-large" : "fixed-small"), LibraryOf(program));
+        ASSERT_TRUE(program.Running()) << program.Stderr();
+        EXPECT_TRUE(writes.WaitForNext(5s)) << "refreshing stopped";
+        ASSERT_TRUE(program.WaitForStatus([&](auto& s) { return Contains(s, large ? kLargeReads : kSmallReads); }))
+            << program.ReadStatus().value_or("(none)") << program.Stderr();
+    }
+    EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.OwnStderr(), "");
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,41 @@ TEST(Program, StatusFileFollowsTheCounters)
     program.Stop();
     // Closing writes nothing on the way out.
     EXPECT_EQ(Entries(program.workingDirectory()), std::vector<std::string>{"Status.lx"});
+}
+
+// Links added faster than a refresh reads them: each try of the table read finds more than the
+// last one asked room for. A refresh that gives up writes an empty status file.
+TEST(Program, TableGrowingWhileItIsReadNeverGivesAnEmptyStatusFile)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    ns->IpBatch(vesparo::testing::IfbLinks("g", 1500));
+    Program program;
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s && !s->empty(); }, 20s)) << program.Stderr();
+
+    std::atomic<bool> adding = true;
+    std::thread more([&] {
+        ns->IpBatch(vesparo::testing::IfbLinks("h", 3000));
+        adding = false;
+    });
+    int reads = 0;
+    int empty = 0;
+    auto until = std::chrono::steady_clock::time_point::max();
+    while (std::chrono::steady_clock::now() < until) {
+        if (!adding && until == std::chrono::steady_clock::time_point::max())
+            until = std::chrono::steady_clock::now() + 1s;   // the refreshes after the last link
+        const std::optional<std::string> status = program.ReadStatus();
+        ++reads;
+        empty += status && status->empty() ? 1 : 0;
+        std::this_thread::sleep_for(2ms);
+    }
+    more.join();
+    EXPECT_EQ(empty, 0) << "of " << reads << " reads";
+    // Every link, each with its In and Out line.
+    const std::string last = program.ReadStatus().value_or("");
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 2 * 4501) << program.Stderr();
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
 }
 
 TEST(Program, LibraryFaults)

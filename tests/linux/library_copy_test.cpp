@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include <dlfcn.h>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <link.h>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -64,6 +66,14 @@ std::string OtherWordSizeHeader()
     return bytes;
 }
 
+// Where the object in `bytes` keeps its section table, which linkers put after everything else.
+std::size_t SectionTableOffset(const std::string& bytes)
+{
+    ElfW(Ehdr) header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    return header.e_shoff;
+}
+
 // A handle that is closed at the end of the scope, as a cycle closes its own.
 struct Handle {
     explicit Handle(LoadedCopy loaded) : copy(std::move(loaded)) {}
@@ -112,14 +122,20 @@ TEST_F(LibraryCopyTest, ChangedFileIsCopiedAgainAndTheOldCopyStaysIntact)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        vesparo::ReleaseResidentCopies();
         fs::remove(library);
         fs::copy_file(FixtureLibrary("fixed-small"), library);
         Handle before(LoadCurrentCopy(library));
         ASSERT_EQ(Received(before.copy.handle), kSmall);
         c.change();
+        // The first look after the change sees a file that may still be being written.
+        Handle seen(LoadCurrentCopy(library));
+        EXPECT_EQ(Received(seen.copy.handle), kSmall);
         Handle after(LoadCurrentCopy(library));
         ASSERT_NE(after.copy.handle, nullptr) << after.copy.reason;
         EXPECT_EQ(Received(after.copy.handle), kLarge);
+        EXPECT_FALSE(vesparo::StillCurrent(library, before.copy));
+        EXPECT_TRUE(vesparo::StillCurrent(library, after.copy));
         // Still held (a cycle under way): what it runs has not changed under it.
         EXPECT_EQ(Received(before.copy.handle), kSmall);
     }
@@ -139,6 +155,9 @@ TEST_F(LibraryCopyTest, FilesThatCannotBeLoadedSaySoNamingTheFile)
         // Caught while being copied over: its segments reach past its end, and the loader
         // would fault on them.
         {"cut short", [&] { WriteInPlace(library, {real.begin(), real.begin() + 4096}); }, ": the file is cut short"},
+        // Every part the loader maps is there, but the tables at the end are not yet.
+        {"cut short before its section table", [&] { WriteInPlace(library, real.substr(0, SectionTableOffset(real))); },
+         ": the file is cut short"},
         {"not a library", [&] { WriteInPlace(library, {'h', 'i', '\n'}); }, ": file too short"},
         // A library of the other word size is the loader's to name, not a file cut short.
         {"another word size", [&] { WriteInPlace(library, OtherWordSizeHeader()); }, ": wrong ELF class"},
@@ -165,15 +184,29 @@ TEST_F(LibraryCopyTest, HalfCopiedOverTheLastGoodCopyServesUntilTheCopyEnds)
     Handle first(LoadCurrentCopy(library));
     ASSERT_EQ(Received(first.copy.handle), kSmall);
     const std::string large = FileContent(FixtureLibrary("fixed-large")).value();
-    // What a cycle finds while `cp` writes over the file: emptied, then part of the new content.
-    for (const std::size_t written : {std::size_t{0}, std::size_t{4096}}) {
-        SCOPED_TRACE(written);
-        WriteInPlace(library, {large.begin(), large.begin() + static_cast<std::ptrdiff_t>(written)});
-        Handle during(LoadCurrentCopy(library));
-        ASSERT_NE(during.copy.handle, nullptr) << during.copy.reason;
-        EXPECT_EQ(Received(during.copy.handle), kSmall);
+    const std::string small = FileContent(FixtureLibrary("fixed-small")).value();
+    // What the looks find while `cp` or `dd conv=notrunc` writes over the file: emptied, then
+    // part of the new content; or the new content's start over the old's rest, the same size
+    // each time, so that only the times tell the writes apart.
+    std::string mixed = small;
+    std::copy(large.begin(), large.begin() + 4096, mixed.begin());
+    const std::string during[] = {"", large.substr(0, 4096), large.substr(0, 8192), mixed};
+    for (const std::string& content : during) {
+        SCOPED_TRACE(content.size());
+        WriteInPlace(library, content);
+        Handle seen(LoadCurrentCopy(library));
+        ASSERT_NE(seen.copy.handle, nullptr) << seen.copy.reason;
+        EXPECT_EQ(Received(seen.copy.handle), kSmall);
+    }
+    // Caught still in the middle of the writing: the part-written file is not loaded.
+    for (int look = 0; look < 3; ++look) {
+        Handle seen(LoadCurrentCopy(library));
+        ASSERT_NE(seen.copy.handle, nullptr) << seen.copy.reason;
+        EXPECT_EQ(Received(seen.copy.handle), kSmall) << "look " << look;
     }
     WriteInPlace(library, large);
+    Handle changed(LoadCurrentCopy(library));
+    EXPECT_EQ(Received(changed.copy.handle), kSmall);
     Handle after(LoadCurrentCopy(library));
     EXPECT_EQ(Received(after.copy.handle), kLarge);
 }
@@ -212,7 +245,7 @@ TEST_F(LibraryCopyTest, ReleasedCopiesOfTheRealLibraryGo)
     std::ptrdiff_t before = 0;
     for (int change = 0; change < 20; ++change) {
         SCOPED_TRACE(change);
-        {
+        for (int look = 0; look < 2; ++look) {   // the second takes the changed file
             Handle loaded(LoadCurrentCopy(library));
             ASSERT_NE(loaded.copy.handle, nullptr) << loaded.copy.reason;
             Received(loaded.copy.handle);   // a whole read, as a cycle makes

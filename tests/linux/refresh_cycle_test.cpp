@@ -173,7 +173,8 @@ TEST_F(RefreshCycleTest, TableLargerThanTheFirstBufferIsReadWhole)
     EXPECT_EQ(list.Get(5 * 2999), "Description: if3000");
     std::uint32_t lastSize = 0;
     EXPECT_EQ(FakeTable::Instance().Calls(&lastSize), 2u);
-    EXPECT_EQ(lastSize, IfTableSize(3000));
+    // With room for a table that grows between two tries.
+    EXPECT_GE(lastSize, IfTableSize(3000) + IfTableSize(3000) / 4);
 }
 
 TEST_F(RefreshCycleTest, HostileTablesAreClampedToTheBuffer)
