@@ -7,6 +7,7 @@
 //   sequence  the end of a reply from the kernel, but to another request
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
