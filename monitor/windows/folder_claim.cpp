@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "text/windows/utf16.h"
+#include "monitor/windows/working_folder.h"
 
 namespace vesparo {
 
@@ -47,21 +47,6 @@ std::wstring WorkingFolderIdentity()
     return name;
 }
 
-std::string WorkingFolderName()
-{
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0)
-            return "?";
-        if (length < folder.size()) {
-            folder.resize(length);
-            return Utf8FromUtf16(folder);
-        }
-        folder.resize(length);
-    }
-}
-
 }  // namespace
 
 FolderClaim ClaimWorkingFolder()
@@ -84,7 +69,7 @@ FolderClaim ClaimWorkingFolder()
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION) {
             claim.end = FolderClaimEnd::HeldByAnother;
-            claim.message = FolderHeldMessage(WorkingFolderName());
+            claim.message = FolderHeldMessage(WorkingFolder());
             return claim;
         }
         if (error != ERROR_ACCESS_DENIED)

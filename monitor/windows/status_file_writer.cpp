@@ -9,6 +9,7 @@
 
 #include "monitor/status_file.h"
 #include "monitor/status_file_failure.h"
+#include "monitor/windows/working_folder.h"
 
 #include <windows.h>
 
@@ -27,21 +28,6 @@ namespace {
 // the window would wait on it; under Wine a refused move costs 0.1 to 0.7 ms, so six of them
 // add a few ms to a refresh at most.
 constexpr int kMoveTries = 6;
-
-std::string WorkingFolder()
-{
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0)
-            return "?";
-        if (length < folder.size()) {
-            folder.resize(length);
-            return Utf8FromUtf16(folder);
-        }
-        folder.resize(length);
-    }
-}
 
 std::string Reason(const char* step, const std::string& why) { return StatusFileFailure(step, why, WorkingFolder()); }
 
