@@ -42,21 +42,28 @@ private:
 };
 
 // Storage for the table, kept from one cycle to the next so that a steady table needs no new
-// buffer. Its first size is enough for 1,531 rows; it grows to what the library asks for.
+// buffer. Its first size is enough for 1,531 rows; it grows to what the library asks for, and
+// is handed to the library as exactly that size (on i386, where the table's header is 4 bytes,
+// a table is no whole number of the 64-bit words that hold it).
 class TableBuffer {
 public:
     static constexpr std::size_t kInitialBytes = 441'184;
     // A library that asks for more than this is not believed.
     static constexpr std::size_t kMaxBytes = 64u << 20;
 
-    TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)) {}
+    TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)), bytes_(kInitialBytes) {}
 
     iftable::MIB_IFTABLE* table() { return reinterpret_cast<iftable::MIB_IFTABLE*>(words_.data()); }
-    std::size_t bytes() const { return words_.size() * sizeof(std::uint64_t); }
-    void Grow(std::size_t bytes) { words_.resize((bytes + 7) / sizeof(std::uint64_t)); }
+    std::size_t bytes() const { return bytes_; }
+    void Grow(std::size_t bytes)
+    {
+        words_.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+        bytes_ = bytes;
+    }
 
 private:
     std::vector<std::uint64_t> words_;   // 64-bit words keep the rows' counters aligned
+    std::size_t bytes_;
 };
 
 // Calls `getIfTable`, enlarging the buffer and trying again a few times when the table does
