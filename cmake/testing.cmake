@@ -14,9 +14,10 @@ endif()
 include(GoogleTest)
 
 # vesparo_test(NAME SOURCES... [PROPERTIES KEY VALUE...]): a GoogleTest program over the core and
-# the test support; PROPERTIES are set on each of its tests after the defaults. Under Wine,
-# discovery lists a program's tests just before they run, not while it is built: a first run of
-# the build's Wine prefix takes several seconds to make it.
+# the test support; PROPERTIES are set on each of its tests after the defaults. Under Wine and in
+# Linux cross builds, discovery lists a program's tests just before they run, not while it is
+# built: a first run of the build's Wine prefix takes several seconds to make it, and a Linux
+# cross build's programs run only in a root of their architecture.
 function(vesparo_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" PROPERTIES)
     add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
@@ -24,6 +25,9 @@ function(vesparo_test name)
     if(WIN32)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
             PROPERTIES TIMEOUT 300 ${arg_PROPERTIES})
+    elseif(CMAKE_CROSSCOMPILING)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+            PROPERTIES TIMEOUT 600 ${arg_PROPERTIES})
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${arg_PROPERTIES})
     endif()
