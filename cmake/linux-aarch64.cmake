@@ -3,4 +3,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(VESPARO_CROSS_TRIPLE aarch64-linux-gnu)
 set(VESPARO_CROSS_MULTIARCH aarch64-linux-gnu)
+set(VESPARO_DEBIAN_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)
