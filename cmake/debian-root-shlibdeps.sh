@@ -6,6 +6,9 @@
 # package instead of going missing from its Depends. Needs root.
 #   debian-root-shlibdeps.sh ROOT [dpkg-shlibdeps argument...]
 set -eu
+if [ "$(id -u)" -ne 0 ]; then
+    echo "the package of a cross build takes its Depends from its Debian root, which needs root" >&2; exit 1
+fi
 root="$1"
 shift
 for argument; do
