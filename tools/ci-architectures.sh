@@ -55,7 +55,9 @@ for arch in $architectures; do
     build="build-$arch"
     echo "== $arch: root, build, tests, package"
 
-    rm -rf "$root" "$build"
+    # Nothing in a root stays mounted once its maker has ended; should something, rm stops
+    # there rather than empty it.
+    rm -rf --one-file-system "$root" "$build"
     # shellcheck disable=SC2086
     tools/debian-root.sh make "$root" bookworm "$arch" $root_packages
     # The build tree's absolute paths lead to the same files in the root, where the source is /src.
