@@ -64,4 +64,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Wayland platform plugin: without it the program runs through XWayland, as on X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# A cross build's package is for the target's architecture (the build machine's is CPack's
+# default), and its Depends come from the target's Debian root, the build's sysroot: CPack runs
+# dpkg-shlibdeps there (which needs root), where the libraries are and dpkg knows their packages.
+if(CMAKE_CROSSCOMPILING AND VESPARO_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VESPARO_DEBIAN_ARCHITECTURE})
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-cross.cmake)
+    file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+         "set(SHLIBDEPS_EXECUTABLE \"${PROJECT_SOURCE_DIR}/cmake/debian-root-shlibdeps.sh\" \"${CMAKE_SYSROOT}\")\n")
+endif()
 include(CPack)

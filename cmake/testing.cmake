@@ -19,8 +19,9 @@ include(GoogleTest)
 # anywhere: unit (nothing: the default), process (the real program or other processes), display
 # (an X server, a Wayland compositor or Qt's offscreen platform), root (namespaces, mounts, raw
 # frames; skipped without it), wine (Wine, which every test of a Windows build runs under and so
-# carries). Under Wine, discovery lists a program's tests just before they run, not while it is
-# built: a first run of the build's Wine prefix takes several seconds to make it.
+# carries). Under Wine and in Linux cross builds, discovery lists a program's tests just before
+# they run, not while it is built: a first run of the build's Wine prefix takes several seconds to
+# make it, and a Linux cross build's programs run only in a root of their architecture.
 function(vesparo_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;PROPERTIES")
     add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
@@ -28,6 +29,9 @@ function(vesparo_test name)
     if(WIN32)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
             PROPERTIES TIMEOUT 300 ${arg_PROPERTIES})
+    elseif(CMAKE_CROSSCOMPILING)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+            PROPERTIES TIMEOUT 600 ${arg_PROPERTIES})
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${arg_PROPERTIES})
     endif()

@@ -48,6 +48,21 @@ extern "C" std::uint32_t GetIfTable(MIB_IFTABLE* table, std::uint32_t* size, std
 
 inline constexpr std::size_t kIfTableHeaderSize = offsetof(MIB_IFTABLE, table);
 
+// The library and its loader are built together, so they cannot disagree; the layout is pinned
+// all the same, so that a change to a field, or an ABI that places the fields otherwise, stops
+// the build instead of moving the counters. The row is 288 bytes everywhere. The header is the
+// row count padded to the row's alignment, a 64-bit integer's: 4 bytes on i386, 8 elsewhere.
+static_assert(sizeof(MIB_IFROW) == 288);
+static_assert(offsetof(MIB_IFROW, dwPhysAddrLen) == 4 && offsetof(MIB_IFROW, bPhysAddr) == 8);
+static_assert(offsetof(MIB_IFROW, InOctets) == 16 && offsetof(MIB_IFROW, OutOctets) == 24);
+static_assert(offsetof(MIB_IFROW, bDescr) == 32);
+#if defined(__i386__)
+static_assert(alignof(MIB_IFROW) == 4 && kIfTableHeaderSize == 4);
+#else
+static_assert(alignof(MIB_IFROW) == 8 && kIfTableHeaderSize == 8);
+#endif
+static_assert(alignof(MIB_IFROW) == alignof(std::uint64_t) && sizeof(MIB_IFROW) % alignof(MIB_IFROW) == 0);
+
 // How many bytes a table of `rows` rows takes.
 constexpr std::size_t IfTableSize(std::size_t rows)
 {

@@ -14,6 +14,10 @@
 
 namespace vesparo {
 
+// fstat of the old file fails with EOVERFLOW on 32-bit builds without it, where the file
+// system's inode numbers pass 2^32.
+static_assert(sizeof(ino_t) == 8 && sizeof(off_t) == 8, "built without _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // The absolute path of the folder, as the kernel knows it now; a removed folder is named with

@@ -48,22 +48,25 @@ private:
 // Storage for the table, kept from one cycle to the next so that a steady table needs no new
 // buffer. Its first size is enough for 1,531 rows, or for the links the kernel lists when it is
 // sized for them; it grows past what the library asks for, so that a table still growing while
-// it is read fits the next try.
+// it is read fits the next try. It is handed to the library as exactly the size it was given (on
+// i386, where the table's header is 4 bytes, a table is no whole number of the 64-bit words that
+// hold it).
 class TableBuffer {
 public:
     static constexpr std::size_t kInitialBytes = 441'184;
     // A library that asks for more than this is not believed.
     static constexpr std::size_t kMaxBytes = 64u << 20;
 
-    TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)) {}
+    TableBuffer() : words_(kInitialBytes / sizeof(std::uint64_t)), bytes_(kInitialBytes) {}
 
     iftable::MIB_IFTABLE* table() { return reinterpret_cast<iftable::MIB_IFTABLE*>(words_.data()); }
-    std::size_t bytes() const { return words_.size() * sizeof(std::uint64_t); }
+    std::size_t bytes() const { return bytes_; }
     // At least `bytes`, and a quarter more while that stays within kMaxBytes.
     void Grow(std::size_t bytes)
     {
         const std::size_t roomy = std::max(bytes, std::min(bytes + bytes / 4, kMaxBytes));
-        words_.resize((roomy + 7) / sizeof(std::uint64_t));
+        words_.resize((roomy + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+        bytes_ = roomy;
     }
     // Room for `links` rows with the same headroom, when that is more than it has.
     void FitRows(std::size_t links)
@@ -75,6 +78,7 @@ public:
 
 private:
     std::vector<std::uint64_t> words_;   // 64-bit words keep the rows' counters aligned
+    std::size_t bytes_;
 };
 
 // How many links the kernel lists in this network namespace (the lines of /proc/net/dev), or 0

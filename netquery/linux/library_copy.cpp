@@ -19,6 +19,9 @@
 
 namespace vesparo {
 
+// The file's identity holds its inode number and size whole on every build.
+static_assert(sizeof(ino_t) == 8 && sizeof(off_t) == 8, "built without _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // What tells one content of the file from another without reading it: a rename over it gives

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "qt/locale_text.h"
 #include "qt/main_window.h"
@@ -46,6 +47,26 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
     }
     return true;
 }
+
+// Hands every event `watched` gets to `seen` first, for as long as it lives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, std::function<void(QEvent*)> seen) : watched_(watched), seen_(std::move(seen))
+    {
+        watched_->installEventFilter(this);
+    }
+    ~EventWatch() override { watched_->removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        seen_(event);
+        return false;
+    }
+
+private:
+    QObject* watched_;
+    std::function<void(QEvent*)> seen_;
+};
 
 // Runs the event loop for a while.
 void Pump(int milliseconds)
@@ -597,8 +618,15 @@ TEST_F(WindowTest, AskedToMaximizeTheWindowKeepsItsFixedSize)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const Qt::WindowState larger : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        // The state comes back from the platform a moment after it is asked for, and the window
+        // leaves it later still: until it has come, the window is in no state for want of it.
+        bool entered = false;
+        const EventWatch watch(&form, [&](QEvent* event) {
+            entered = entered || (event->type() == QEvent::WindowStateChange && (form.windowState() & larger) != 0);
+        });
         form.windowHandle()->setWindowStates(larger);   // as the title bar's button does
-        EXPECT_TRUE(WaitUntil([&] { return form.windowState() == Qt::WindowNoState; })) << form.windowState();
+        EXPECT_TRUE(WaitUntil([&] { return entered && form.windowState() == Qt::WindowNoState; }))
+            << entered << " " << form.windowState();
         Pump(50);
         EXPECT_EQ(form.windowState(), Qt::WindowNoState);
         EXPECT_EQ(form.size(), QSize(333, 334));

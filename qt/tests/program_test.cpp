@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/program.h"
 #include "tests/support/sanitized.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/veth_pair.h"
 #include "tests/support/xvfb.h"
 
@@ -40,6 +45,55 @@ std::vector<std::string> Entries(const fs::path& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The folder `at` seen through an overlay with xino=on: what it holds now on the lower layer, a
+// tmpfs, and what is written after on an upper one. With layers on two file systems, overlay
+// puts the layer's number in the top bits of the lower layer's inode numbers, beyond 2^32, as
+// container roots do. Unmounted when it goes.
+class XinoOverlay {
+public:
+    // `whyNot` says why not, where it cannot be mounted here.
+    XinoOverlay(const fs::path& at, std::string& whyNot)
+    {
+        const fs::path lower = layers_.path() / "lower";
+        const fs::path upper = layers_.path() / "upper";
+        fs::create_directory(lower);
+        fs::create_directory(upper);
+        if (!Mount("tmpfs", lower, "tmpfs", "", whyNot))
+            return;
+        fs::copy(at, lower, fs::copy_options::recursive);
+        if (!Mount("tmpfs", upper, "tmpfs", "", whyNot))
+            return;
+        fs::create_directory(upper / "data");
+        fs::create_directory(upper / "work");
+        Mount("overlay", at, "overlay",
+              "lowerdir=" + lower.string() + ",upperdir=" + (upper / "data").string() +
+                  ",workdir=" + (upper / "work").string() + ",xino=on",
+              whyNot);
+    }
+    ~XinoOverlay()
+    {
+        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+            ::umount2(it->c_str(), MNT_DETACH);
+    }
+    XinoOverlay(const XinoOverlay&) = delete;
+    XinoOverlay& operator=(const XinoOverlay&) = delete;
+
+private:
+    bool Mount(const char* source, const fs::path& at, const char* type, const std::string& options,
+               std::string& whyNot)
+    {
+        if (::mount(source, at.c_str(), type, 0, options.c_str()) != 0) {
+            whyNot = std::string("cannot mount ") + type + " (" + options + "): " + std::strerror(errno);
+            return false;
+        }
+        mounted_.push_back(at);
+        return true;
+    }
+
+    vesparo::testing::TempDir layers_;
+    std::vector<fs::path> mounted_;
+};
 
 }  // namespace
 
@@ -305,6 +359,38 @@ TEST(Program, ReadOnlyWorkingDirectoryWithAWritableStatusFileFollowsTheCounters)
     EXPECT_EQ(Entries(program.workingDirectory()), std::vector<std::string>{"Status.lx"});
     EXPECT_EQ(fs::status(program.statusFile()).permissions(), fs::perms(0666));
     fs::permissions(program.workingDirectory(), fs::perms(0755));
+}
+
+// The program, its library and the previous Status.lx on an overlay's lower layer, where every
+// inode number passes 2^32: a 32-bit build without 64-bit file offsets failed stat there with
+// EOVERFLOW, so it could not load its library.
+TEST(Program, RefreshesFromAnOverlayWhoseInodeNumbersPass32Bits)
+{
+    VESPARO_ENTER_NAMESPACE(ns);
+    vesparo::testing::MakeVethPair(*ns);
+    Program program;
+    std::ofstream(program.statusFile()) << "previous";
+    std::string whyNot;
+    const XinoOverlay programFolder(program.folder(), whyNot);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    const XinoOverlay workingDirectory(program.workingDirectory(), whyNot);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    for (const fs::path& file : {program.folder() / "vesparo", program.folder() / "libvesparo-iftable.so",
+                                 program.statusFile()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file << ": " << std::strerror(errno);
+        if (info.st_ino <= UINT32_MAX)
+            GTEST_SKIP() << "the overlay numbers " << file << " " << info.st_ino << ", within 32 bits";
+    }
+    NetworkNamespace::SendBytes("va", 1536);
+    program.Start();
+    ASSERT_TRUE(program.WaitForStatus([](auto& s) { return s == PairStatus("0.00 B", "1.50 KB", "1.50 KB", "0.00 B"); }))
+        << program.ReadStatus().value_or("(none)") << program.Stderr();
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.OwnStderr(), "");
+    program.Stop();
 }
 
 TEST(Program, LinkAtTheStatusFileNameIsReplacedNotFollowed)
