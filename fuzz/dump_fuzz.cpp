@@ -3,8 +3,9 @@
 // kernel, interrupted receives, dumps the kernel flags as inconsistent and their repeats.
 //
 // The socket is the system's own calls, rerouted at link time (--wrap) for this program only:
-// socket() gives a descriptor of /dev/null (which poll() finds ready at once), sendto() takes
-// the request, recvmsg() hands out the script's datagrams.
+// socket() gives a descriptor of /dev/null, setsockopt() takes the receive timeout, sendto()
+// takes the request, recvmsg() hands out the script's datagrams (EAGAIN among its failed
+// receives stands for the timeout).
 //
 // Input: one byte of options (bit 0: DumpConsistent rather than one Dump; bits 1-3: its
 // attempts), then records of [kind][length, 2 bytes][datagram]. Kind bits 0-1: 0 from the
@@ -111,6 +112,8 @@ int __wrap_socket(int domain, int type, int protocol)
     ++script.sockets;
     return ::open("/dev/null", O_RDWR | O_CLOEXEC);
 }
+
+int __wrap_setsockopt(int, int, int, const void*, socklen_t) { return 0; }
 
 ssize_t __wrap_sendto(int, const void* buffer, std::size_t length, int, const sockaddr*, socklen_t)
 {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 #include <linux/netlink.h>
@@ -43,14 +43,22 @@ std::int64_t Now()
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
+// How long a receive on `fd` may wait: what is left of the time up to `deadline`.
+void WaitAtMost(int fd, std::int64_t left)
+{
+    timeval wait{};
+    wait.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    wait.tv_usec = static_cast<suseconds_t>(left % 1'000'000'000 / 1000);
+    if (wait.tv_sec == 0 && wait.tv_usec == 0)
+        wait.tv_usec = 1;   // zero would mean no limit at all
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+}
+
 // The next datagram that the kernel sent. Anything else that reaches the socket (a privileged
 // process may send to any port) is dropped unread: only the sender's address, which the kernel
 // fills in, tells the kernel's replies from forged ones. Every datagram, dropped or not, counts
 // against `datagrams`; past it, or past `deadline`, the receive fails with ETIMEDOUT or
 // EOVERFLOW and `stalled` is set.
-//
-// The kernel makes a dump's next datagram while the last is being received, so a reply that is
-// under way is always there to be read: the socket is waited on only when it is not.
 ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated, std::size_t& datagrams,
                 std::int64_t deadline, bool& stalled)
 {
@@ -67,25 +75,16 @@ ssize_t Receive(int fd, std::vector<unsigned char>& buffer, bool& truncated, std
         message.msg_namelen = sizeof(from);
         message.msg_iov = &io;
         message.msg_iovlen = 1;
-        const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
+        const ssize_t n = ::recvmsg(fd, &message, 0);
         const std::int64_t left = deadline - Now();
-        if (left <= 0) {
+        if (left <= 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             stalled = true;
             errno = ETIMEDOUT;
             return -1;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{fd, POLLIN, 0};
-            const int waited = ::poll(&ready, 1, static_cast<int>((left + 999'999) / 1'000'000));
-            if (waited == 0) {
-                stalled = true;
-                errno = ETIMEDOUT;
-                return -1;
-            }
-            if (waited < 0 && errno != EINTR)
-                return -1;
-            continue;
-        }
+        // The socket waits as long as the whole series may; near the end, only what is left.
+        if (left < kDumpMilliseconds * 1'000'000LL / 2)
+            WaitAtMost(fd, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n >= 0)
@@ -177,6 +176,8 @@ void Connection::Reopen()
     fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     error_ = fd_ < 0 ? errno : 0;
     clean_ = fd_ >= 0;
+    if (fd_ >= 0)
+        WaitAtMost(fd_, kDumpMilliseconds * 1'000'000LL);
 }
 
 DumpResult Connection::Dump(std::uint16_t type, const void* request, std::size_t requestSize,

@@ -1,7 +1,7 @@
 // A kernel whose dump replies go wrong, for a program started with this library preloaded: on
 // NETLINK_ROUTE sockets the requests are swallowed and every receive gets what
 // VESPARO_STALLED_REPLY names instead of the kernel's reply. Other sockets are left alone.
-//   silent    nothing ever comes
+//   silent    nothing ever comes: each receive waits out the socket's timeout
 //   endless   a reply that never ends: data messages of the request, one datagram a millisecond
 //   foreign   the end of the reply, but from another port than the kernel's
 //   sequence  the end of a reply from the kernel, but to another request
@@ -15,6 +15,7 @@
 #include <linux/rtnetlink.h>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 
 namespace {
@@ -96,8 +97,11 @@ ssize_t recvmsg(int fd, msghdr* message, int flags)
         Sleep(1'000'000);
         return Reply(message, NLMSG_DONE, lastSequence + 1000, 0);
     }
-    // Nothing there yet, as a socket that is waited on for the rest: the kernel never answers
-    // the swallowed request.
+    timeval wait{};
+    socklen_t size = sizeof(wait);
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, &size) != 0 || (wait.tv_sec == 0 && wait.tv_usec == 0))
+        wait.tv_sec = 3600;   // no timeout: as good as for ever
+    Sleep(wait.tv_sec * 1'000'000'000L + wait.tv_usec * 1000L);
     errno = EAGAIN;
     return -1;
 }
