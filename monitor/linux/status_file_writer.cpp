@@ -61,6 +61,15 @@ std::optional<mode_t> KeptMode(const struct stat& old)
     return old.st_mode & 0666;
 }
 
+// Whether the file's own status already says the user may write it, as it does for the file the
+// last refresh made: its owner's write bit decides for its owner, and root may write any file.
+// Only other files need the kernel's full check (groups, access lists), a call saved per refresh.
+bool SurelyWritable(const struct stat& file)
+{
+    const uid_t user = ::geteuid();
+    return user == 0 || (file.st_uid == user && (file.st_mode & S_IWUSR) != 0);
+}
+
 // Creates a new file beside the status file, under a name nobody else holds, with `mode` when
 // given and otherwise the mode of any new file (0666 less the umask).
 int CreateTemporary(int directoryFd, std::string& name, std::optional<mode_t> mode)
@@ -180,8 +189,8 @@ std::optional<std::string> WriteStatusFileAt(int directoryFd, const DisplayList&
     // its place; one that is replaced may pass part of its mode on (KeptMode).
     struct stat old = {};
     const bool regular = ::fstatat(directoryFd, kStatusFileName, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    if (regular && ::faccessat(directoryFd, kStatusFileName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == EACCES)
+    if (regular && !SurelyWritable(old) &&
+        ::faccessat(directoryFd, kStatusFileName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno == EACCES)
         return Reason(directoryFd, "open", EACCES);
 
     std::string temporary;
