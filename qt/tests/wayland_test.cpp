@@ -156,7 +156,16 @@ class Pointer {
 public:
     explicit Pointer(const std::string& xDisplay) : xdotool_("DISPLAY=" + xDisplay + " /usr/bin/xdotool ") {}
 
-    void MoveTo(int x, int y) const { Output(xdotool_ + "mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+    // xdotool's "mousemove" warps the X pointer, a move of no device: Mutter 48 nested in X hears
+    // of it but sends its Wayland windows no motion for it, and an entry or a leave only when it
+    // happens to repaint. So the last pixel of the way is a move of XTEST's pointer, a device,
+    // which every compositor passes on.
+    void MoveTo(int x, int y) const
+    {
+        const int from = x > 0 ? x - 1 : x + 1;
+        Output(xdotool_ + "mousemove " + std::to_string(from) + " " + std::to_string(y) + " mousemove_relative -- " +
+               std::to_string(x - from) + " 0");
+    }
     void Click(int x, int y, int times) const
     {
         MoveTo(x, y);
