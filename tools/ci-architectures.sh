@@ -30,13 +30,8 @@ for arch in $architectures; do
     arm64)
         toolchain=linux-aarch64
         # What qemu-user does itself: it starts threads of its own, which the test's limits on
-        # processes refuse ("qemu: qemu_thread_create: Resource temporarily unavailable"), and its
-        # translator and translated code count as the program's resident memory (about 73 MiB,
-        # where the test asks for under 40). Qt's own Wayland title bar, drawn where Weston frames
-        # nothing, once ended the program under qemu on 2 cores with libwayland's "wl_proxy_unref:
-        # Assertion `proxy->refcount > 0' failed" (it passes there on more cores, and natively).
-        excluded='^(Program[.]UnderTightLimitsRefreshesOrSaysWhyAndExits|Wayland[.]ResidentMemoryStaysUnder40MiB'
-        excluded="$excluded|Wayland[.]WindowStatesItsDesktopEntryAndFixedSizeAndHasQtsTitleBarWhereNothingElseFramesIt)\$"
+        # processes refuse ("qemu: qemu_thread_create: Resource temporarily unavailable").
+        excluded='^Program[.]UnderTightLimitsRefreshesOrSaysWhyAndExits$'
         # The kernel runs arm64 programs through qemu-user, inside the root too: the interpreter
         # is opened when it is registered (the F flag of Debian's entry). It stays registered,
         # as installing qemu-user-static on a machine with systemd would leave it.
