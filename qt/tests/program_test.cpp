@@ -149,9 +149,13 @@ TEST(Program, TableGrowingWhileItIsReadNeverGivesAnEmptyStatusFile)
     }
     more.join();
     EXPECT_EQ(empty, 0) << "of " << reads << " reads";
-    // Every link, each with its In and Out line.
-    const std::string last = program.ReadStatus().value_or("");
-    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 2 * 4501) << program.Stderr();
+    // Then every link, each with its In and Out line, however long a refresh of them takes on a
+    // busy machine (a sanitizer build's takes several hundred milliseconds).
+    const auto lines = [](const std::optional<std::string>& status) {
+        return status ? std::count(status->begin(), status->end(), '\n') : 0;
+    };
+    EXPECT_TRUE(program.WaitForStatus([&](auto& s) { return lines(s) == 2 * 4501; }))
+        << lines(program.ReadStatus()) << " lines; " << program.Stderr();
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.OwnStderr(), "");
 }
