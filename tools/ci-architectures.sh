@@ -19,7 +19,7 @@ apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends \
 root_packages="libstdc++-12-dev qt6-base-dev libgl-dev libglib2.0-dev libwayland-dev libgtest-dev libgmock-dev
     cmake iproute2 procps python3 locales time xvfb xauth x11-utils x11-apps xdotool imagemagick
     weston sway xwayland qt6-wayland dbus-daemon dbus-bin at-spi2-core python3-pyatspi
-    dpkg-dev file appstream desktop-file-utils man-db"
+    dpkg-dev file appstream appstream-util desktop-file-utils man-db"
 
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -469,7 +470,13 @@ void ClickEveryPlaceOfTheTitleBar(const Compositor& compositor, const Pointer& p
             EXPECT_FALSE(pointer.Over(program, x - 150, y + 150, 1s)) << "the pointer still reaches the window";
         }
         if (c.then == Then::Moved) {
-            EXPECT_EQ(pointer.FindWindow(program), std::make_pair(corner->first + 120, corner->second + 70));
+            // Moved by the drag's offset, to within a pixel: the pointer reaches each place by a
+            // warp and a one-pixel move of XTEST's pointer, and the corner is read back from where
+            // the pointer is in the window (a CI run on Debian 13's Weston found it 1 px right).
+            const auto moved = pointer.FindWindow(program);
+            ASSERT_TRUE(moved) << "the pointer never met the moved window";
+            EXPECT_LE(std::abs(moved->first - (corner->first + 120)), 1) << moved->first << "," << moved->second;
+            EXPECT_LE(std::abs(moved->second - (corner->second + 70)), 1) << moved->first << "," << moved->second;
         }
         if (c.then != Then::Exits0)
             program.Stop();
