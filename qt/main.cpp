@@ -39,9 +39,11 @@ int RunWindow(int argc, char** argv)
     // and ends. Until the box is closed, a termination signal closes it.
     const vesparo::FolderClaim claim = vesparo::ClaimWorkingFolder();
     if (claim.end == vesparo::FolderClaimEnd::HeldByAnother) {
-        std::cerr << "vesparo: " << claim.message << std::endl;
+        // The signals first: one that comes after the line is said closes the box, and the start
+        // still ends with status 1, however soon it comes.
         TerminationSignals terminations;
         QObject::connect(&terminations, &TerminationSignals::received, &application, &QApplication::closeAllWindows);
+        std::cerr << "vesparo: " << claim.message << std::endl;
         QMessageBox::critical(nullptr, QStringLiteral("Vesparo"),
                               LocaleDecoder(LocaleCharacterSet()).Decode(claim.message));
         return 1;
